@@ -1,0 +1,214 @@
+#include "console/console.h"
+
+#include "console/console_record.h"
+
+#include <deque>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+struct ConsoleState {
+    ScreenModel model;
+    std::unique_ptr<ConsoleBackend> backend;
+    ConsoleRecord record;
+    // The second byte of a special key, handed out by the next read.
+    std::deque<unsigned char> pendingBytes;
+    int fontSize = 30;
+    bool terminating = false;
+    int exitStatus = 0;
+    bool terminalHungUp = false;
+};
+
+ConsoleState& state() {
+    static ConsoleState consoleState;
+    return consoleState;
+}
+
+std::vector<unsigned char> nextKeyPress();
+
+// Typed lines: echoed into the screen, Backspace edits, Enter ends.
+std::string readTypedLine() {
+    std::string line;
+    for (;;) {
+        const std::vector<unsigned char> press = nextKeyPress();
+        if (press.size() != 1) continue; // arrows and function keys type nothing
+        const unsigned char key = press[0];
+        ScreenModel& model = state().model;
+        if (key == 13 || key == 10) {
+            writeBytes(model, "\n", 1);
+            return line;
+        }
+        if (key == 8 || key == 127) {
+            if (line.empty()) continue;
+            // Remove one whole character, however many bytes it took.
+            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+            if (!line.empty()) line.pop_back();
+            settlePendingBytes(model);
+            if (model.cursorX > 0) {
+                --model.cursorX;
+                writeBytes(model, " ", 1);
+                --model.cursorX;
+            }
+            continue;
+        }
+        if (key < 0x20) continue;
+        const char byte = static_cast<char>(key);
+        line += byte;
+        writeBytes(model, &byte, 1);
+        flushConsole();
+    }
+}
+
+class ModelOutputBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char byte = traits_type::to_char_type(ch);
+        writeBytes(state().model, &byte, 1);
+        return ch;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        writeBytes(state().model, text, static_cast<std::size_t>(count));
+        return count;
+    }
+    // Text is in the model as soon as it is written; the terminal is brought
+    // up to date before every read and sleep, not at every std::endl.
+    int sync() override { return 0; }
+};
+
+class KeyboardInputBuffer : public std::streambuf {
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        flushConsole();
+        line_ = readTypedLine();
+        line_ += '\n';
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string line_;
+};
+
+ModelOutputBuffer outputBuffer;
+KeyboardInputBuffer inputBuffer;
+std::streambuf* savedCout = nullptr;
+std::streambuf* savedCin = nullptr;
+
+std::vector<unsigned char> nextKeyPress() {
+    ConsoleState& console = state();
+    if (console.terminating) throw TerminationRequest{console.exitStatus};
+    flushConsole();
+    std::vector<unsigned char> press;
+    if (!console.backend || !console.backend->readKey(press) || press.empty()) {
+        requestTermination(0);
+        throw TerminationRequest{console.exitStatus};
+    }
+    return press;
+}
+
+} // namespace
+
+ConsoleRecord& consoleRecord() { return state().record; }
+
+ScreenModel& consoleModel() { return state().model; }
+
+void startConsole(std::unique_ptr<ConsoleBackend> backend) {
+    stopConsole();
+    ConsoleState& console = state();
+    console.model = ScreenModel{};
+    console.record = ConsoleRecord{};
+    console.pendingBytes.clear();
+    console.fontSize = 30;
+    console.terminating = false;
+    console.exitStatus = 0;
+    console.terminalHungUp = false;
+    console.backend = std::move(backend);
+    std::cout.flush();
+    savedCout = std::cout.rdbuf(&outputBuffer);
+    savedCin = std::cin.rdbuf(&inputBuffer);
+    std::cin.clear();
+    // A read that is cut off by a termination request must leave the stream
+    // with the request, not end as a quiet failed extraction.
+    std::cin.exceptions(std::ios::badbit);
+    inputBuffer.pubsetbuf(nullptr, 0);
+}
+
+void stopConsole() {
+    ConsoleState& console = state();
+    if (savedCout) std::cout.rdbuf(savedCout);
+    if (savedCin) std::cin.rdbuf(savedCin);
+    savedCout = nullptr;
+    savedCin = nullptr;
+    std::cin.exceptions(std::ios::goodbit);
+    std::cin.clear();
+    if (console.backend) console.backend->restoreTerminal();
+    console.backend.reset();
+}
+
+void setConsoleAttribute(std::uint16_t attribute) { setModelAttribute(state().model, attribute); }
+
+void setConsoleCursorPosition(int x, int y) { setModelCursor(state().model, x, y); }
+
+void clearConsole() {
+    clearModel(state().model);
+    ++state().record.clears;
+}
+
+void hideConsoleCursor() { state().model.cursorVisible = false; }
+void showConsoleCursor() { state().model.cursorVisible = true; }
+
+void SetConsoleFontSize(int size) {
+    state().fontSize = size;
+    state().record.fontSizes.push_back(size);
+}
+
+void SetConsolePosition(int x, int y, int width, int height) {
+    state().record.windowPositions.push_back({x, y, width, height});
+}
+
+int consoleFontSize() { return state().fontSize; }
+
+int readKey() {
+    ConsoleState& console = state();
+    if (console.pendingBytes.empty()) {
+        const std::vector<unsigned char> press = nextKeyPress();
+        console.pendingBytes.assign(press.begin(), press.end());
+    }
+    const unsigned char byte = console.pendingBytes.front();
+    console.pendingBytes.pop_front();
+    return byte;
+}
+
+void sleepMilliseconds(int milliseconds) {
+    ConsoleState& console = state();
+    flushConsole();
+    console.record.sleeps.push_back(milliseconds);
+    // Once the program is ending, pauses only delay the save.
+    if (console.terminating || !console.backend || milliseconds <= 0) return;
+    console.backend->sleep(milliseconds);
+}
+
+void flushConsole() {
+    ConsoleState& console = state();
+    ++console.record.flushes;
+    if (console.backend && !console.terminalHungUp) console.backend->present(console.model, console.fontSize);
+}
+
+bool terminationRequested() { return state().terminating; }
+
+void requestTermination(int exitStatus) {
+    ConsoleState& console = state();
+    if (console.terminating) return;
+    console.terminating = true;
+    console.exitStatus = exitStatus;
+    // After a hang-up the terminal is gone; writing to it could only fail.
+    if (exitStatus == 128 + 1) console.terminalHungUp = true;
+}
+
+bool terminalWritable() { return !state().terminalHungUp; }
+
+int terminationExitStatus() { return state().exitStatus; }

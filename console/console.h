@@ -1,0 +1,63 @@
+// The console the game talks to: coloured text at cursor positions, single
+// keys, typed lines and sleeps. Routines write with std::cout and read typed
+// values with std::cin; both go through this layer once a console is started.
+#pragma once
+
+#include "console/screen_model.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Thrown by every key and line read once input has ended or a termination
+// signal has arrived, so that no loop anywhere can wait for input again.
+struct TerminationRequest {
+    int exitStatus;
+};
+
+// Where the model is shown and where keys come from.
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+    // Show the model; called once per flush.
+    virtual void present(const ScreenModel& model, int fontSize) = 0;
+    // Append the bytes of the next key press (one, or a prefix and a code).
+    // Returns false at the end of input. Throws TerminationRequest on a signal.
+    virtual bool readKey(std::vector<unsigned char>& bytes) = 0;
+    virtual void sleep(int milliseconds) = 0;
+    virtual void restoreTerminal() {}
+};
+
+// Starts the console on the real terminal (ncurses), or without a screen when
+// standard output is not a terminal. Installs the stream buffers of std::cout
+// and std::cin, the signal handlers and the terminal restore on every exit.
+void startTerminalConsole();
+// Starts the console with the given backend (tests and benchmarks).
+void startConsole(std::unique_ptr<ConsoleBackend> backend);
+// Restores std::cout, std::cin and the terminal.
+void stopConsole();
+
+ScreenModel& consoleModel();
+
+void setConsoleAttribute(std::uint16_t attribute);
+void setConsoleCursorPosition(int x, int y);
+// The console's "cls": empties the screen and puts the cursor home.
+void clearConsole();
+void hideConsoleCursor();
+void showConsoleCursor();
+void SetConsoleFontSize(int size);
+void SetConsolePosition(int x, int y, int width, int height);
+int consoleFontSize();
+
+// One byte of a key press, as the game compares it: 0 to 255.
+int readKey();
+void sleepMilliseconds(int milliseconds);
+void flushConsole();
+
+bool terminationRequested();
+// Mark that input has ended or a signal arrived; later reads throw.
+void requestTermination(int exitStatus);
+// Whether output may still reach the terminal (not after it hung up).
+bool terminalWritable();
+// The exit status the termination request asks for.
+int terminationExitStatus();

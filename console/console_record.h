@@ -1,0 +1,16 @@
+// What the game asked of the console besides text: kept for the tests, which
+// check pauses and window calls without waiting for real time.
+#pragma once
+
+#include <array>
+#include <vector>
+
+struct ConsoleRecord {
+    std::vector<int> sleeps;
+    std::vector<int> fontSizes;
+    std::vector<std::array<int, 4>> windowPositions;
+    int clears = 0;
+    int flushes = 0;
+};
+
+ConsoleRecord& consoleRecord();

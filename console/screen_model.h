@@ -1,0 +1,49 @@
+// The character grid that everything the game writes lands in. Backends show
+// it; tests read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScreenCell {
+    char32_t ch = U' ';
+    std::uint16_t attribute = 0x07;
+    bool operator==(const ScreenCell&) const = default;
+};
+
+struct ScreenModel {
+    // Larger than any frame the game draws at the view distances people use;
+    // what falls outside is dropped, like text beyond a console buffer.
+    static constexpr int width = 240;
+    static constexpr int height = 120;
+
+    std::vector<ScreenCell> cells = std::vector<ScreenCell>(width * height);
+    int cursorX = 0;
+    int cursorY = 0;
+    std::uint16_t attribute = 0x07;
+    bool cursorVisible = true;
+    // The bottom-right extent written since the last clear, so a backend can
+    // tell whether a frame fits the terminal.
+    int usedWidth = 0;
+    int usedHeight = 0;
+    // Bytes of a UTF-8 sequence that is not complete yet.
+    std::string pendingBytes;
+
+    ScreenCell& at(int x, int y) { return cells[static_cast<std::size_t>(y * width + x)]; }
+    const ScreenCell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// Valid UTF-8 becomes its characters; every other byte is shown as its code
+// page 437 character.
+void writeBytes(ScreenModel& model, const char* bytes, std::size_t count);
+// An unfinished UTF-8 sequence is cut short by anything that is not text.
+void settlePendingBytes(ScreenModel& model);
+void clearModel(ScreenModel& model);
+void setModelCursor(ScreenModel& model, int x, int y);
+void setModelAttribute(ScreenModel& model, std::uint16_t attribute);
+
+char32_t codePage437(unsigned char byte);
+std::string encodeUtf8(char32_t ch);
+// A row as UTF-8 text, without the blanks at its end.
+std::string modelRowText(const ScreenModel& model, int y);

@@ -1,0 +1,29 @@
+#include "console/screenshot.h"
+
+#include "console/console.h"
+#include "console/world_view.h"
+
+void screenShot(Map map, const TextTable& text, int PosX, int PosY, int, int Xsize, std::string Version,
+                bool& drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode,
+                bool& reScreen, const std::int16_t* biomeMap) {
+    constexpr int screenshotViewDistance = 29;
+    clearConsole();
+    SetConsoleFontSize(10);
+    SetConsolePosition(600, 0, 680, 1050);
+    draw(map, text, PosX, PosY, screenshotViewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
+         wasdmode, reScreen, biomeMap);
+    try {
+        for (;;) {
+            const int key = readKey();
+            if (key == 'z' || key == 'Z') break;
+        }
+    } catch (const TerminationRequest&) {
+        // The save that follows must be shown at the normal size.
+        SetConsoleFontSize(30);
+        throw;
+    }
+    SetConsoleFontSize(30);
+    SetConsolePosition(600, 0, 680, 1050);
+    clearConsole();
+    reScreen = true;
+}

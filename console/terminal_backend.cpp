@@ -1,0 +1,329 @@
+#include "console/terminal_backend.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <langinfo.h>
+#include <map>
+#include <poll.h>
+#include <unistd.h>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+int wakePipe[2] = {-1, -1};
+
+void onTerminationSignal(int signalNumber) {
+    caughtSignal = signalNumber;
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write(wakePipe[1], &byte, 1);
+    }
+}
+
+void installSignalHandlers() {
+    if (wakePipe[0] < 0 && pipe(wakePipe) != 0) wakePipe[0] = wakePipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocked read must wake up
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Turns a caught signal into the termination request; true if there was one.
+bool noteSignal() {
+    if (caughtSignal == 0) return false;
+    requestTermination(128 + caughtSignal);
+    return true;
+}
+
+[[noreturn]] void throwForSignal() { throw TerminationRequest{128 + caughtSignal}; }
+
+void drainWakePipe() {
+    char buffer[16];
+    while (wakePipe[0] >= 0) {
+        pollfd fd{wakePipe[0], POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0) break;
+        if (read(wakePipe[0], buffer, sizeof buffer) <= 0) break;
+    }
+}
+
+void sleepFor(int milliseconds) {
+    timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+        if (noteSignal()) return;
+    }
+}
+
+// Keys from a pipe or file, byte by byte; a line feed counts as Enter.
+bool readByteKey(std::vector<unsigned char>& bytes) {
+    for (;;) {
+        if (noteSignal()) throwForSignal();
+        unsigned char byte = 0;
+        const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 1) {
+            bytes.push_back(byte == '\n' ? 13 : byte);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+class HeadlessBackend : public ConsoleBackend {
+public:
+    void present(const ScreenModel&, int) override {}
+    bool readKey(std::vector<unsigned char>& bytes) override { return readByteKey(bytes); }
+    void sleep(int milliseconds) override { sleepFor(milliseconds); }
+};
+
+void ensureUtf8Locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && std::strcmp(codeset, "UTF-8") == 0) return;
+    // The language files are UTF-8 whatever the environment says.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+class CursesBackend : public ConsoleBackend {
+public:
+    CursesBackend(SCREEN* screen, bool keysFromTerminal) : screen_(screen), keysFromTerminal_(keysFromTerminal) {
+        set_term(screen_);
+        cbreak();
+        noecho();
+        nonl();
+        intrflush(stdscr, FALSE);
+        keypad(stdscr, TRUE);
+        nodelay(stdscr, TRUE);
+        set_escdelay(25);
+        curs_set(0);
+        if (has_colors()) start_color();
+        sixteenColours_ = COLORS >= 16;
+        shadow_.assign(ScreenModel::width * ScreenModel::height, ScreenCell{U'\0', 0});
+    }
+    ~CursesBackend() override { restoreTerminal(); }
+
+    void present(const ScreenModel& model, int fontSize) override {
+        set_term(screen_);
+        int rows = 0;
+        int columns = 0;
+        getmaxyx(stdscr, rows, columns);
+        if (rows != rows_ || columns != columns_) {
+            rows_ = rows;
+            columns_ = columns;
+            forgetShadow();
+            clearok(curscr, TRUE);
+        }
+        // The small font of the screenshot view cannot be set on a terminal;
+        // half-size rendering stands in for it when the frame does not fit.
+        const bool halfSize = fontSize < 30 && (model.usedWidth > columns || model.usedHeight > rows);
+        if (halfSize != halfSize_) {
+            halfSize_ = halfSize;
+            forgetShadow();
+        }
+        if (halfSize) presentHalfSize(model, rows, columns);
+        else presentFullSize(model, rows, columns);
+        if (model.cursorVisible && !halfSize && model.cursorX < columns && model.cursorY < rows) {
+            wmove(stdscr, model.cursorY, model.cursorX);
+            curs_set(1);
+        } else {
+            curs_set(0);
+        }
+        wrefresh(stdscr);
+    }
+
+    bool readKey(std::vector<unsigned char>& bytes) override {
+        if (!keysFromTerminal_) return readByteKey(bytes);
+        int idleWakeups = 0;
+        for (;;) {
+            if (noteSignal()) throwForSignal();
+            set_term(screen_);
+            const int key = wgetch(stdscr);
+            if (key == KEY_RESIZE) {
+                forgetShadow();
+                continue;
+            }
+            if (key != ERR) {
+                bytes = translateCursesKey(key);
+                if (!bytes.empty()) return true;
+                continue;
+            }
+            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            const int ready = poll(fds, wakePipe[0] >= 0 ? 2 : 1, -1);
+            if (ready < 0) continue; // interrupted: the signal check above decides
+            drainWakePipe();
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+            // Readable, yet curses finds nothing three times running: the
+            // input has ended without a hang-up.
+            if ((fds[0].revents & POLLIN) && ++idleWakeups > 3) return false;
+        }
+    }
+
+    void sleep(int milliseconds) override { sleepFor(milliseconds); }
+
+    void restoreTerminal() override {
+        if (!screen_) return;
+        set_term(screen_);
+        if (terminalWritable()) {
+            curs_set(1);
+            endwin();
+        }
+        delscreen(screen_);
+        screen_ = nullptr;
+    }
+
+private:
+    void forgetShadow() { std::fill(shadow_.begin(), shadow_.end(), ScreenCell{U'\0', 0}); }
+
+    short pairFor(int foreground, int background) {
+        const int key = foreground * 16 + background;
+        const auto found = pairs_.find(key);
+        if (found != pairs_.end()) return found->second;
+        short pair = 0;
+        if (static_cast<int>(pairs_.size()) + 1 < COLOR_PAIRS) {
+            pair = static_cast<short>(pairs_.size() + 1);
+            init_pair(pair, static_cast<short>(foreground), static_cast<short>(background));
+        }
+        pairs_.emplace(key, pair);
+        return pair;
+    }
+
+    void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 0x0F;
+        attr_t extra = A_NORMAL;
+        if (!sixteenColours_ && (foreground & 8)) extra = A_BOLD;
+        const short pair = pairFor(cursesColour(foreground, sixteenColours_), cursesColour(background & (sixteenColours_ ? 15 : 7), sixteenColours_));
+        wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, extra, pair, nullptr);
+        mvwadd_wch(stdscr, row, column, &cell);
+    }
+
+    void presentFullSize(const ScreenModel& model, int rows, int columns) {
+        const int height = std::min(rows, ScreenModel::height);
+        const int width = std::min(columns, ScreenModel::width);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const ScreenCell& cell = model.at(x, y);
+                ScreenCell& shown = shadow_[static_cast<std::size_t>(y * ScreenModel::width + x)];
+                if (cell == shown) continue;
+                shown = cell;
+                putCell(y, x, visibleCharacter(cell), cell.attribute);
+            }
+        }
+    }
+
+    // Every two characters by two rows become one upper-half block: its text
+    // colour is the upper cell's background, its background the lower's.
+    void presentHalfSize(const ScreenModel& model, int rows, int columns) {
+        const int height = std::min(rows, ScreenModel::height / 2);
+        const int width = std::min(columns, ScreenModel::width / 2);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int upper = (model.at(2 * x, 2 * y).attribute >> 4) & 0x0F;
+                const int lower = (model.at(2 * x, 2 * y + 1).attribute >> 4) & 0x0F;
+                const ScreenCell cell{U'▀', static_cast<std::uint16_t>(lower << 4 | upper)};
+                ScreenCell& shown = shadow_[static_cast<std::size_t>(y * ScreenModel::width + x)];
+                if (cell == shown) continue;
+                shown = cell;
+                putCell(y, x, cell.ch, cell.attribute);
+            }
+        }
+    }
+
+    // The grid-line flags would otherwise vanish, and wood would look like
+    // sand: a blank character shows its line at the cell edge.
+    static char32_t visibleCharacter(const ScreenCell& cell) {
+        if (cell.ch != U' ') return cell.ch;
+        if (cell.attribute & 0x0800) return U'▏';
+        if (cell.attribute & 0x1000) return U'▕';
+        return U' ';
+    }
+
+    SCREEN* screen_;
+    bool keysFromTerminal_;
+    bool sixteenColours_ = false;
+    bool halfSize_ = false;
+    int rows_ = -1;
+    int columns_ = -1;
+    std::vector<ScreenCell> shadow_;
+    std::map<int, short> pairs_;
+};
+
+void restoreOnTerminate() {
+    stopConsole();
+    std::abort();
+}
+
+void restoreAtExit() { stopConsole(); }
+
+} // namespace
+
+int cursesColour(int windowsColour, bool sixteenColours) {
+    const int base = ((windowsColour & 1) << 2) | (windowsColour & 2) | ((windowsColour & 4) >> 2);
+    return base + ((sixteenColours && (windowsColour & 8)) ? 8 : 0);
+}
+
+std::vector<unsigned char> translateCursesKey(int key) {
+    switch (key) {
+    case KEY_UP: return {224, 72};
+    case KEY_DOWN: return {224, 80};
+    case KEY_LEFT: return {224, 75};
+    case KEY_RIGHT: return {224, 77};
+    case KEY_HOME: return {224, 71};
+    case KEY_END: return {224, 79};
+    case KEY_PPAGE: return {224, 73};
+    case KEY_NPAGE: return {224, 81};
+    case KEY_IC: return {224, 82};
+    case KEY_DC: return {224, 83};
+    case KEY_F(1): return {0, 59};
+    case KEY_F(2): return {0, 60};
+    case KEY_F(3): return {0, 61};
+    case KEY_F(4): return {0, 62};
+    case KEY_ENTER:
+    case '\n':
+    case '\r': return {13};
+    case KEY_BACKSPACE: return {8};
+    default: break;
+    }
+    if (key >= 0 && key <= 255) return {static_cast<unsigned char>(key)};
+    return {};
+}
+
+std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FILE* out, std::FILE* in,
+                                                  bool keysFromTerminal) {
+    ensureUtf8Locale();
+    SCREEN* screen = newterm(termType, out, in);
+    if (!screen) return nullptr;
+    return std::make_unique<CursesBackend>(screen, keysFromTerminal);
+}
+
+std::unique_ptr<ConsoleBackend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+void startTerminalConsole() {
+    // Handlers first: ncurses leaves signals alone that already have one.
+    installSignalHandlers();
+    std::set_terminate(restoreOnTerminate);
+    static bool exitHookInstalled = false;
+    if (!exitHookInstalled) {
+        std::atexit(restoreAtExit);
+        exitHookInstalled = true;
+    }
+    std::unique_ptr<ConsoleBackend> backend;
+    if (isatty(STDOUT_FILENO)) {
+        backend = makeCursesBackend(nullptr, stdout, stdin, isatty(STDIN_FILENO) != 0);
+    }
+    if (!backend) backend = makeHeadlessBackend();
+    startConsole(std::move(backend));
+}

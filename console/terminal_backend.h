@@ -1,0 +1,26 @@
+// The console on a real terminal, driven by ncurses.
+#pragma once
+
+#include "console/console.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+// Draws through ncurses on `out`, described by `termType` (nullptr: $TERM).
+// Keys come from the terminal when `keysFromTerminal`, else byte by byte from
+// standard input. Returns nullptr when the terminal cannot be set up.
+std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FILE* out, std::FILE* in,
+                                                  bool keysFromTerminal);
+
+// A console without a screen: output is dropped, keys are read byte by byte
+// from standard input.
+std::unique_ptr<ConsoleBackend> makeHeadlessBackend();
+
+// An ncurses key code as the bytes a console key read delivers: a plain byte,
+// or a prefix (224 or 0) and a code for special keys. Empty: not a key the
+// game can see.
+std::vector<unsigned char> translateCursesKey(int key);
+
+// A Windows attribute colour (0 to 15) as a curses colour number.
+int cursesColour(int windowsColour, bool sixteenColours);

@@ -1,0 +1,64 @@
+#include "console/virtual_console.h"
+
+#include <numeric>
+
+namespace {
+
+class ScriptedBackend : public ConsoleBackend {
+public:
+    void present(const ScreenModel&, int) override {}
+    bool readKey(std::vector<unsigned char>& bytes) override {
+        if (presses.empty()) return false;
+        bytes = std::move(presses.front());
+        presses.pop_front();
+        return true;
+    }
+    void sleep(int) override {}
+
+    std::deque<std::vector<unsigned char>> presses;
+};
+
+ScriptedBackend* activeScript = nullptr;
+
+} // namespace
+
+VirtualConsole::VirtualConsole(std::string_view keys) {
+    auto backend = std::make_unique<ScriptedBackend>();
+    activeScript = backend.get();
+    startConsole(std::move(backend));
+    press(keys);
+}
+
+VirtualConsole::~VirtualConsole() {
+    stopConsole();
+    activeScript = nullptr;
+}
+
+void VirtualConsole::press(std::string_view keys) {
+    for (const char key : keys) activeScript->presses.push_back({static_cast<unsigned char>(key)});
+}
+
+void VirtualConsole::pressSpecial(unsigned char prefix, unsigned char code) {
+    activeScript->presses.push_back({prefix, code});
+}
+
+std::string VirtualConsole::row(int y) const { return modelRowText(consoleModel(), y); }
+
+std::string VirtualConsole::text(int x, int y, int length) const {
+    std::string out;
+    for (int i = x; i < x + length && i < ScreenModel::width; ++i) out += encodeUtf8(consoleModel().at(i, y).ch);
+    return out;
+}
+
+std::uint16_t VirtualConsole::attributeAt(int x, int y) const { return consoleModel().at(x, y).attribute; }
+
+const ScreenModel& VirtualConsole::model() const { return consoleModel(); }
+
+const ConsoleRecord& VirtualConsole::record() const { return consoleRecord(); }
+
+int VirtualConsole::sleepTotal() const {
+    const auto& sleeps = consoleRecord().sleeps;
+    return std::accumulate(sleeps.begin(), sleeps.end(), 0);
+}
+
+std::size_t VirtualConsole::keysLeft() const { return activeScript->presses.size(); }

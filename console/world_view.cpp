@@ -1,0 +1,106 @@
+#include "console/world_view.h"
+
+#include "console/console.h"
+#include "core/blocks.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr std::uint16_t neutral = 0x07;
+
+void printSlotCell(const InventorySlot& slot) {
+    setConsoleAttribute(static_cast<std::uint16_t>(slot.displayColor));
+    std::cout << slot.displayStruct;
+    setConsoleAttribute(neutral);
+    if (slot.itemCount > 9) std::cout << slot.itemCount << '|';
+    else if (slot.itemCount >= 1) std::cout << slot.itemCount << " |";
+    else std::cout << "  |";
+}
+
+void printInventory(bool drawInventory, int chosenSlot, const InventorySlots& inventory) {
+    std::cout << std::string(20, ' ') << "+----+\n";
+    std::cout << std::string(12, ' ') << "        |";
+    printSlotCell(inventory[static_cast<std::size_t>(chosenSlot)]);
+    if (!drawInventory) {
+        std::cout << '\n' << std::string(20, ' ') << "+----+";
+        return;
+    }
+    std::cout << '\n';
+    const std::string border = "     +----+----+----+----+----+----+----+\n";
+    for (int gridRow = 0; gridRow < 3; ++gridRow) {
+        std::cout << border << "     |";
+        for (int column = 0; column < 7; ++column) {
+            const int position = gridRow * 7 + column;
+            const int slot = position < chosenSlot ? position : position + 1;
+            printSlotCell(inventory[static_cast<std::size_t>(slot)]);
+        }
+        std::cout << '\n';
+    }
+    std::cout << border;
+}
+
+} // namespace
+
+int worldWindowMargin(int viewDistance) {
+    switch (viewDistance) {
+    case 5: return 8;
+    case 6: return 6;
+    case 7: return 4;
+    case 8: return 2;
+    case 29: return 1;
+    default: return 0;
+    }
+}
+
+void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize, std::string Version,
+          bool& drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode, bool& reScreen,
+          const std::int16_t*) {
+    const std::string margin(static_cast<std::size_t>(worldWindowMargin(viewDistance)), ' ');
+    hideConsoleCursor();
+    setConsoleCursorPosition(0, 0);
+    setConsoleAttribute(neutral);
+    if (reScreen) {
+        clearConsole();
+        reScreen = false;
+    }
+    std::cout << std::string(12, ' ') << Version << '\n';
+    // The coordinate line shrinks as the numbers do, so blank it first.
+    setConsoleCursorPosition(0, 1);
+    std::cout << std::string(67, ' ');
+    setConsoleCursorPosition(0, 1);
+    std::cout << std::string(12, ' ') << "X: " << PosX << "  Y:" << PosY << '\n';
+    std::cout << std::string(12, ' ');
+    if (wasdmode >= 0 && wasdmode <= 2) std::cout << text[static_cast<std::size_t>(15 + wasdmode)] << '\n';
+
+    // 64-bit bounds: a view distance typed in the settings may be large.
+    const long long top = static_cast<long long>(PosY) - viewDistance;
+    const long long bottom = static_cast<long long>(PosY) + viewDistance;
+    const long long left = static_cast<long long>(PosX) - viewDistance - 2;
+    const long long right = static_cast<long long>(PosX) + viewDistance + 2;
+    for (long long y = top; y <= bottom; ++y) {
+        setConsoleAttribute(neutral);
+        std::cout << margin;
+        setConsoleAttribute(0x96);
+        for (long long x = left; x <= right; ++x) {
+            if (x < 0 || y < 0 || x >= Xsize || y >= Ysize) {
+                std::cout << "  ";
+                continue;
+            }
+            const BlockId id = map[x][y];
+            if (x == PosX && y == PosY) {
+                setConsoleAttribute(id == waterId ? 0x1F : 0x9F);
+                std::cout << "&&";
+                continue;
+            }
+            const BlockInfo& info = blockInfo(id);
+            if (!info.glyph) continue;
+            setConsoleAttribute(info.attribute);
+            std::cout << info.glyph;
+        }
+        setConsoleAttribute(neutral);
+        std::cout << '\n';
+    }
+    printInventory(drawInventory, chosenSlot, Inventory);
+    setConsoleAttribute(neutral);
+}

@@ -1,0 +1,15 @@
+// One frame of play: the header lines, the world window around the player and
+// the inventory display.
+#pragma once
+
+#include "core/game_state.h"
+
+#include <cstdint>
+#include <string>
+
+void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize, std::string Version,
+          bool& drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode, bool& reScreen,
+          const std::int16_t* biomeMap);
+
+// The spaces before each row of the world window.
+int worldWindowMargin(int viewDistance);

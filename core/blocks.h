@@ -1,0 +1,35 @@
+// The block and item catalogue: how every block id looks, how it is mined and
+// what it is called.
+#pragma once
+
+#include "core/game_state.h"
+
+#include <cstdint>
+#include <string>
+
+enum class Mining {
+    NotMineable,  // bedrock, id 7, the world border: mining does nothing
+    Row,          // a toughness, a name and an inventory look of its own
+    NoRow,        // solid, but nothing in the table says how it mines
+    Passable,     // never offered to mining
+};
+
+struct BlockInfo {
+    const char* glyph;       // two printed characters, or nullptr: nothing is printed
+    std::uint16_t attribute; // console attribute of the glyph
+    Mining mining;
+    int toughness;           // for Mining::Row
+    int nameEntry;           // text-table entry of the name, or -1
+};
+
+// Never null: unknown ids get a record with no glyph.
+const BlockInfo& blockInfo(int id);
+
+bool isSolid(int id);
+bool isPassable(int id);
+constexpr BlockId waterId = -5;
+constexpr BlockId worldBorderId = 999;
+constexpr BlockId bedrockId = 4;
+
+// The display name of an item id; "unknown_item" for ids without a name.
+std::string itemName(int itemID, const TextTable& text);

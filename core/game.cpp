@@ -1,0 +1,110 @@
+#include "core/game.h"
+
+#include "console/console.h"
+#include "console/terminal_backend.h"
+#include "console/world_view.h"
+#include "core/text_table.h"
+#include "interaction/movement.h"
+#include "menus/main_menu.h"
+#include "menus/new_world.h"
+#include "persistence/load_world.h"
+#include "persistence/save_world.h"
+#include "worldgen/terrain.h"
+
+#include <iostream>
+#include <sys/stat.h>
+
+namespace {
+
+// Fills a freshly allocated world by generation or from its save file.
+bool fillWorld(GameState& s, World& world) {
+    if (s.mode) {
+        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap, s.reScreen,
+                      world.biomes());
+        return true;
+    }
+    return loadWorld(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.worldDirectory, s.inventory, s.loadMap,
+                     s.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+}
+
+void worldLoop(GameState& s, World& world) {
+    while (s.running) {
+        draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
+             s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
+        sleepMilliseconds(s.sleepTime);
+        Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize, s.Version,
+             s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen, world.biomes());
+    }
+}
+
+// Chooses the next world in the menus; false when the player exits.
+bool chooseWorld(GameState& s) {
+    while (s.menuRunning) mainMenu(s.mode, s.text, s.worldName, s.exit, s.language, s.menuRunning, s.viewDistance);
+    if (s.exit) return false;
+    if (s.mode) createWorldMenu(s.worldName, s.text, s.seed, s.Xsize);
+    s.worldDirectory = "Saves/" + s.worldName + ".txtsave";
+    return true;
+}
+
+} // namespace
+
+int playGame(GameState& s) {
+    SetConsoleFontSize(30);
+    SetConsolePosition(600, 0, 680, 1050);
+    mkdir("Saves", 0755);
+    loadLanguagefile(s.text, s.language);
+
+    while (s.gamerunning) {
+        resetPerWorldState(s);
+        try {
+            if (!chooseWorld(s)) return 0;
+            if (!s.mode) {
+                // No grid is allocated from a width that was not read.
+                const std::optional<int> width = readSaveWidth(s.worldDirectory);
+                if (!width) {
+                    showLoadFailure();
+                    continue;
+                }
+                s.Xsize = *width;
+            }
+        } catch (const TerminationRequest& request) {
+            return request.exitStatus;
+        }
+
+        World world = allocateWorld(s.Xsize);
+        s.reScreen = true;
+        if (!fillWorld(s, world)) {
+            try {
+                showLoadFailure();
+            } catch (const TerminationRequest& request) {
+                return request.exitStatus;
+            }
+            continue;
+        }
+        s.reScreen = true;
+        try {
+            worldLoop(s, world);
+        } catch (const TerminationRequest&) {
+            // Input has ended or a signal came: keep the world, then leave.
+        }
+        s.running = true;
+        s.reScreen = true;
+        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap, s.reScreen,
+                  s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+        std::cout << "\ndebug1";
+        world.biomeMap = {};
+        std::cout << "\ndebug2";
+        s.reScreen = true;
+        world = World{};
+        if (terminationRequested()) return terminationExitStatus();
+    }
+    return 0;
+}
+
+int runGame() {
+    startTerminalConsole();
+    GameState state;
+    const int status = playGame(state);
+    stopConsole();
+    return status;
+}

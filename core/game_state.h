@@ -1,0 +1,79 @@
+// The data every part of the game shares: the world grid, the inventory, the
+// loading picture, the text table and the variables of one game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using BlockId = std::int16_t;
+
+// The grid is addressed as map[x][y]: column x, row y (row 0 at the top).
+using Map = BlockId* const*;
+
+constexpr int Ysize = 300;
+constexpr int inventorySize = 22;
+constexpr int textTableSize = 105;
+constexpr int maxStack = 99;
+
+struct InventorySlot {
+    std::string itemName;
+    std::int16_t itemID;
+    std::int32_t itemCount;
+    bool stackable;
+    std::int16_t displayColor;
+    std::string displayStruct;
+};
+
+using InventorySlots = std::array<InventorySlot, inventorySize>;
+using LoadMap = std::array<std::array<std::int16_t, 10>, 10>;
+using TextTable = std::array<std::string, textTableSize>;
+
+InventorySlot emptySlot();
+const LoadMap& initialLoadMap();
+
+// One world's grid and biome map. The cells live in one allocation; `columns`
+// points into it so that routines can keep addressing map[x][y].
+struct World {
+    std::vector<BlockId> cells;
+    std::vector<BlockId*> columns;
+    std::vector<std::int16_t> biomeMap;
+    int width = 0;
+
+    Map map() const { return columns.data(); }
+    std::int16_t* biomes() { return biomeMap.data(); }
+};
+
+// Every cell air, every biome entry 0.
+World allocateWorld(int Xsize);
+
+// Everything `main` keeps between keys, menus and worlds.
+struct GameState {
+    std::string Version = "Vorndale Beta 1.2.2";
+    bool running = true;
+    bool gamerunning = true;
+    bool mode = true;
+    bool drawInventory = false;
+    int Xsize = 0;
+    std::string worldName;
+    std::string worldDirectory;
+    std::string language = "English";
+    std::uint32_t seed = 0;
+    int PosX = 2500;
+    int PosY = 255;
+    int viewDistance = 6;
+    int sleepTime = 10;
+    int mineSpeed = 5000;
+    int wasdmode = 0;
+    InventorySlots inventory{};
+    int chosenSlot = 0;
+    bool reScreen = true;
+    bool exit = false;
+    bool menuRunning = true;
+    LoadMap loadMap = initialLoadMap();
+    TextTable text{};
+};
+
+// Set at the start of every world.
+void resetPerWorldState(GameState& state);

@@ -1,0 +1,44 @@
+#include "interaction/debug_commands.h"
+
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+
+void discardTypedLine() {
+    std::cin.clear();
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+void teleportCommand(int& PosX, int& PosY, int Xsize, bool& reScreen) {
+    showConsoleCursor();
+    std::cout << "\nTeleport to: ";
+    long long column = 0;
+    long long row = 0;
+    if (std::cin >> column >> row) {
+        // Every rule looks at most two cells around the player; inside this
+        // range those cells are all in the grid.
+        PosX = static_cast<int>(std::clamp<long long>(column, 1, std::max(1, Xsize - 2)));
+        PosY = static_cast<int>(std::clamp<long long>(row, 1, Ysize - 2));
+    } else {
+        discardTypedLine();
+    }
+    reScreen = true;
+}
+
+void giveItemCommand(InventorySlots& Inventory, int chosenSlot, bool& reScreen) {
+    showConsoleCursor();
+    std::cout << "\nGive yourself item ID: ";
+    long long id = 0;
+    if (std::cin >> id && id >= std::numeric_limits<std::int16_t>::min() &&
+        id <= std::numeric_limits<std::int16_t>::max()) {
+        InventorySlot& slot = Inventory[static_cast<std::size_t>(chosenSlot)];
+        slot.itemCount = 99;
+        slot.itemID = static_cast<std::int16_t>(id);
+    } else {
+        discardTypedLine();
+    }
+    reScreen = true;
+}

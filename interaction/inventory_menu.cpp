@@ -1,0 +1,36 @@
+#include "interaction/inventory_menu.h"
+
+#include "console/console.h"
+#include "console/world_view.h"
+
+void InventoryMenu(const TextTable& text, bool& drawInventory, int& chosenSlot, const InventorySlots& Inventory, Map map,
+                   int& PosX, int& PosY, int Xsize, std::string Version, int& wasdmode, int viewDistance,
+                   bool& reScreen, const std::int16_t* biomeMap) {
+    const auto empty = [&] { return Inventory[static_cast<std::size_t>(chosenSlot)].itemID == 0; };
+    const auto back = [&] { chosenSlot = chosenSlot == 0 ? inventorySize - 1 : chosenSlot - 1; };
+    const auto forward = [&] { chosenSlot = chosenSlot == inventorySize - 1 ? 0 : chosenSlot + 1; };
+    drawInventory = true;
+    for (;;) {
+        draw(map, text, PosX, PosY, viewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
+             static_cast<std::int16_t>(wasdmode), reScreen, biomeMap);
+        const int input = readKey();
+        int i = 0;
+        if (input == 'K' || input == 'k') {
+            back();
+            while (empty() && i <= 20) {
+                back();
+                ++i;
+            }
+        } else if (input == 'L' || input == 'l') {
+            forward();
+            while (empty() && i < 20) {
+                forward();
+                ++i;
+            }
+        } else if (input == 'E' || input == 'e') {
+            drawInventory = false;
+            reScreen = true;
+            return;
+        }
+    }
+}

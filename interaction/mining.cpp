@@ -1,0 +1,94 @@
+#include "interaction/mining.h"
+
+#include "console/console.h"
+#include "core/blocks.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr int defaultMineSpeed = 5000;
+// Placed blocks that have no mining row of their own break like this.
+constexpr int fallbackToughness = 100;
+
+struct MiningRow {
+    int toughness;
+    std::string name;
+    std::int16_t displayColor;
+    std::string displayStruct;
+};
+
+MiningRow miningRow(int id, const BlockInfo& info, const TextTable& text) {
+    if (info.mining == Mining::Row)
+        return {info.toughness, text[static_cast<std::size_t>(info.nameEntry)],
+                static_cast<std::int16_t>(info.attribute), info.glyph};
+    if (info.glyph) return {fallbackToughness, itemName(id, text), static_cast<std::int16_t>(info.attribute), info.glyph};
+    return {fallbackToughness, itemName(id, text), 0x07, "  "};
+}
+
+void blankMessageRows(int viewDistance) {
+    setConsoleCursorPosition(0, 2 * viewDistance + 7);
+    setConsoleAttribute(0x07);
+    for (int row = 1; row <= 5; ++row) {
+        std::cout << std::string(45, ' ');
+        setConsoleCursorPosition(0, 2 * viewDistance + 7 + row);
+    }
+}
+
+} // namespace
+
+int slotForItem(const InventorySlots& inventory, int itemID) {
+    for (int slot = inventorySize - 1; slot >= 0; --slot) {
+        const InventorySlot& candidate = inventory[static_cast<std::size_t>(slot)];
+        if (candidate.itemID == itemID && candidate.itemCount <= maxStack - 1) return slot;
+    }
+    for (int slot = 0; slot < inventorySize; ++slot)
+        if (inventory[static_cast<std::size_t>(slot)].itemID == 0) return slot;
+    return -1;
+}
+
+void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& mineSpeed, InventorySlots& Inventory,
+                bool&, int viewDistance) {
+    hideConsoleCursor();
+    setConsoleAttribute(0x07);
+    const BlockId id = map[blockX][blockY];
+    const BlockInfo& info = blockInfo(id);
+    if (info.mining == Mining::NotMineable || info.mining == Mining::Passable) return;
+    const MiningRow row = miningRow(id, info, text);
+    // Only an edited save file holds a speed that gives no usable delay.
+    const int speed = mineSpeed > 0 ? mineSpeed : defaultMineSpeed;
+    const int stepDelay = row.toughness * 1500 / speed;
+
+    std::cout << '\n' << std::string(14, ' ') << text[18] << ' ' << row.name << ": \n\n" << std::string(14, ' ');
+    const int slot = slotForItem(Inventory, id);
+    if (slot < 0) {
+        // Mining now would lose the item: leave the block where it is.
+        std::cout << "inventory full";
+        sleepMilliseconds(500);
+        blankMessageRows(viewDistance);
+        return;
+    }
+    for (int step = 0; step < 5; ++step) {
+        setConsoleAttribute(step < 2 ? 0xA0 : step < 4 ? 0xE0 : 0xC0);
+        std::cout << "  ";
+        setConsoleAttribute(0x07);
+        std::cout << ' ';
+        sleepMilliseconds(stepDelay);
+    }
+    map[blockX][blockY] = 0;
+    // Plants go with the block they stand on; water stays where it is.
+    if (blockY > 0 && map[blockX][blockY - 1] <= -6 && map[blockX][blockY - 1] >= -16) map[blockX][blockY - 1] = 0;
+
+    InventorySlot& taken = Inventory[static_cast<std::size_t>(slot)];
+    const bool isNew = taken.itemID == 0;
+    // A slot of id 0 is empty whatever count the give command left in it.
+    taken.itemCount = isNew ? 1 : taken.itemCount + 1;
+    if (isNew) {
+        taken.itemID = id;
+        taken.displayColor = row.displayColor;
+        taken.displayStruct = row.displayStruct;
+        taken.itemName = row.name;
+        taken.stackable = true;
+    }
+    blankMessageRows(viewDistance);
+}

@@ -1,0 +1,11 @@
+#include "interaction/placing.h"
+
+#include "core/blocks.h"
+
+void blockPlace(Map map, int blockX, int blockY, InventorySlots& Inventory, int chosenSlot) {
+    InventorySlot& slot = Inventory[static_cast<std::size_t>(chosenSlot)];
+    BlockId& cell = map[blockX][blockY];
+    if (!isPassable(cell) || slot.itemCount <= 0 || slot.itemID > 999) return;
+    cell = slot.itemID;
+    if (--slot.itemCount == 0) slot = emptySlot();
+}

@@ -1,0 +1,46 @@
+#include "menus/main_menu.h"
+
+#include "console/console.h"
+#include "menus/settings.h"
+#include "menus/world_list.h"
+
+#include <iostream>
+
+void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, std::string& language,
+              bool& menuRunning, int& viewDistance) {
+    hideConsoleCursor();
+    clearConsole();
+    const std::size_t labels[4] = {1, 2, 19, 3};
+    int chosenSlot = 1;
+    for (;;) {
+        setConsoleCursorPosition(0, 0);
+        setConsoleAttribute(0x0B);
+        std::cout << std::string(19, ' ') << text[0] << "\n\n";
+        for (int choice = 1; choice <= 4; ++choice) {
+            const std::string& label = text[labels[choice - 1]];
+            if (choice == chosenSlot) {
+                setConsoleAttribute(0x03);
+                std::cout << std::string(9, ' ') << "> " << label << " <\n\n";
+            } else {
+                setConsoleAttribute(0x01);
+                std::cout << std::string(11, ' ') << label << "  \n\n";
+            }
+        }
+        const int key = readKey();
+        if (key == 'S' || key == 's') chosenSlot = chosenSlot == 4 ? 1 : chosenSlot + 1;
+        else if (key == 'W' || key == 'w') chosenSlot = chosenSlot == 1 ? 4 : chosenSlot - 1;
+        else if (key == 13) break;
+    }
+    switch (chosenSlot) {
+    case 1:
+        menuRunning = false;
+        playMenu(mode, text, worldName, language);
+        break;
+    case 2: std::cin.get(); break;
+    case 3: settings(viewDistance, text, language); break;
+    default:
+        menuRunning = false;
+        exit = true;
+        break;
+    }
+}

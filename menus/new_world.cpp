@@ -1,0 +1,140 @@
+#include "menus/new_world.h"
+
+#include "console/console.h"
+#include "core/random.h"
+#include "interaction/debug_commands.h"
+#include "persistence/load_world.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const std::string blankLine(46, ' ');
+constexpr std::size_t maxNameLength = 34;
+
+bool nameStaysInSavesFolder(const std::string& name) {
+    if (name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+void askForName(std::string& worldName, const TextTable& text) {
+    bool validName = false;
+    while (!validName) {
+        setConsoleCursorPosition(0, 0);
+        setConsoleAttribute(0x0B);
+        std::cout << '\n' << text[6] << '\n';
+        setConsoleAttribute(0x03);
+        std::cin >> std::ws;
+        std::getline(std::cin, worldName);
+        std::cout << blankLine << '\n' << blankLine;
+        setConsoleCursorPosition(0, 3);
+        bool created = false;
+        const bool probeOk = probeWorldName(worldName, created);
+        if (!probeOk) {
+            setConsoleCursorPosition(0, 2);
+            std::cout << blankLine;
+            setConsoleCursorPosition(0, 3);
+            setConsoleAttribute(0x0B);
+            std::cout << "the world name has invalid characters";
+            setConsoleCursorPosition(0, 3);
+        }
+        if (worldName.size() > maxNameLength) {
+            setConsoleCursorPosition(0, 2);
+            std::cout << blankLine;
+            setConsoleCursorPosition(0, 4);
+            setConsoleAttribute(0x0B);
+            std::cout << "the world name is too long";
+            // A refused name leaves no empty save file behind.
+            if (created) unlink(("Saves/" + worldName + ".txtsave").c_str());
+        } else if (probeOk) {
+            validName = true;
+            setConsoleCursorPosition(0, 4);
+        }
+    }
+}
+
+void askForSeed(std::uint32_t& actualseed, const TextTable& text, std::time_t currentTime, pid_t processId) {
+    setConsoleAttribute(0x0B);
+    sleepMilliseconds(200);
+    std::cout << text[7] << '\n';
+    setConsoleAttribute(0x03);
+    std::string seedText;
+    std::cin >> std::ws;
+    std::getline(std::cin, seedText);
+    if (seedText == "r" || seedText == "R") {
+        game::srand(static_cast<std::uint32_t>(std::time(nullptr)));
+        const auto rng = static_cast<std::uint32_t>(game::rand() + 1);
+        actualseed = static_cast<std::uint32_t>(currentTime) * static_cast<std::uint32_t>(processId) * rng;
+        setConsoleCursorPosition(0, 5);
+        std::cout << actualseed << '\n';
+    } else {
+        actualseed = seedFromText(seedText);
+    }
+}
+
+void askForWidth(int& Xsize, const TextTable& text) {
+    sleepMilliseconds(200);
+    setConsoleAttribute(0x0B);
+    std::cout << '\n' << text[8] << '\n';
+    const int typingRow = consoleModel().cursorY;
+    for (;;) {
+        setConsoleAttribute(0x03);
+        long long width = 0;
+        if (std::cin >> width && width >= minWorldWidth && width <= maxWorldWidth) {
+            Xsize = static_cast<int>(width);
+            break;
+        }
+        discardTypedLine();
+        setConsoleCursorPosition(0, typingRow);
+        std::cout << blankLine << '\n';
+        setConsoleAttribute(0x0B);
+        std::cout << "the world width must be a number from 3 to 1000000";
+        setConsoleCursorPosition(0, typingRow);
+    }
+    setConsoleCursorPosition(0, typingRow + 1);
+    std::cout << blankLine;
+    setConsoleCursorPosition(0, typingRow + 1);
+    std::cout << '\n' << text[9];
+}
+
+} // namespace
+
+bool probeWorldName(const std::string& worldName, bool& created) {
+    created = false;
+    if (!nameStaysInSavesFolder(worldName)) return false;
+    const std::string path = "Saves/" + worldName + ".txtsave";
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
+    }
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+std::uint32_t seedFromText(const std::string& seedText) {
+    std::istringstream in(seedText);
+    // A failed extraction leaves 0; a number too large gives the largest seed.
+    unsigned int value = 0;
+    in >> value;
+    return value;
+}
+
+void createWorldMenu(std::string& worldName, const TextTable& text, std::uint32_t& actualseed, int& Xsize) {
+    clearConsole();
+    showConsoleCursor();
+    const std::time_t currentTime = std::time(nullptr);
+    const pid_t processId = getpid();
+    askForName(worldName, text);
+    askForSeed(actualseed, text, currentTime, processId);
+    askForWidth(Xsize, text);
+}

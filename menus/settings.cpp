@@ -1,0 +1,23 @@
+#include "menus/settings.h"
+
+#include "console/console.h"
+#include "core/text_table.h"
+#include "interaction/debug_commands.h"
+
+#include <iostream>
+
+void settings(int& viewDistance, TextTable& text, std::string& language) {
+    clearConsole();
+    showConsoleCursor();
+    setConsoleAttribute(0x0B);
+    std::cout << "      Enter language:\n";
+    std::cin >> language;
+    loadLanguagefile(text, language);
+    std::cout << "      Enter view distance:\n";
+    long long typed = 0;
+    if (std::cin >> typed && typed >= -maxViewDistance && typed <= maxViewDistance) {
+        viewDistance = static_cast<int>(typed);
+    } else {
+        discardTypedLine();
+    }
+}

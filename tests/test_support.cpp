@@ -1,0 +1,66 @@
+#include "test_support.h"
+
+#include "core/blocks.h"
+#include "core/text_table.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory(bool withGameData) {
+    static std::atomic<int> counter{0};
+    previous_ = fs::current_path();
+    path_ = fs::temp_directory_path() /
+            ("vorndale-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    if (withGameData) {
+        const fs::path source = VORNDALE_SOURCE_DIR;
+        fs::copy(source / "data/Languages", path_ / "Languages", fs::copy_options::recursive);
+        fs::copy(source / "data/Structures", path_ / "Structures", fs::copy_options::recursive);
+    }
+    fs::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::write(const std::string& relativePath, const std::string& contents) const {
+    const fs::path file = path_ / relativePath;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << contents;
+}
+
+std::string ScratchDirectory::read(const std::string& relativePath) const {
+    std::ifstream file(path_ / relativePath, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+World makeWorld(int width, int groundRow) {
+    World world = allocateWorld(width);
+    for (int x = 0; x < width; ++x) {
+        for (int y = groundRow; y < Ysize; ++y) world.columns[x][y] = 1;
+        world.columns[x][0] = worldBorderId;
+        world.columns[x][Ysize - 1] = bedrockId;
+    }
+    for (int y = 1; y < Ysize - 1; ++y) {
+        world.columns[0][y] = worldBorderId;
+        world.columns[width - 1][y] = worldBorderId;
+    }
+    return world;
+}
+
+TextTable englishText() {
+    ScratchDirectory scratch(true);
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    return text;
+}

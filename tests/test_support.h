@@ -1,0 +1,33 @@
+// Shared helpers of the tests: a scratch working directory and hand-made
+// worlds.
+#pragma once
+
+#include "core/game_state.h"
+
+#include <filesystem>
+#include <string>
+
+// Creates an empty directory, makes it the working directory for the life of
+// the object, and optionally copies the game's Languages/ and Structures/.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(bool withGameData = false);
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& relativePath, const std::string& contents) const;
+    std::string read(const std::string& relativePath) const;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// A world of the given width: border in row 0 and the edge columns, bedrock in
+// row 299, air elsewhere, and solid stone from `groundRow` down.
+World makeWorld(int width, int groundRow = 200);
+
+// The English text table of the game.
+TextTable englishText();

@@ -1,0 +1,190 @@
+#include "worldgen/terrain.h"
+
+#include "console/console.h"
+#include "core/blocks.h"
+#include "core/random.h"
+#include "worldgen/biomes.h"
+#include "worldgen/structures.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr BlockId stone = 1, dirt = 2, grassBlock = 3, sand = 6;
+
+struct MainBiomeRules {
+    int freeDraw;
+    int smoothingDraw;
+    int smoothingBase;
+    bool (*movesDown)(int);
+    bool (*movesUp)(int);
+    int smoothenAfterMove;
+    int upperLimit;
+    int pullUpBase;
+    int lowerLimit;
+    int pullDownBase;
+};
+
+const MainBiomeRules plainsRules{
+    12, 6, 6, [](int r) { return r == 0 || r == 1; }, [](int r) { return r == 2 || r == 3; }, 1, 107, -20, 92, 15};
+const MainBiomeRules desertRules{
+    18, 12, 6, [](int r) { return r == 0 || r == 1; }, [](int r) { return r == 2 || r == 3; }, 3, 105, -10, 94, 5};
+const MainBiomeRules forestRules{10, 5, 5, [](int r) { return r == 0; }, [](int r) { return r == 2; }, 2, 105, -10, 94, 5};
+
+struct Generator {
+    std::string biome;
+    int biomeLength = 0;
+    int subbiomeLength = 0;
+    int height = 0;
+    int smoothen = 0;
+    int rtsl = 0;
+    int lakeCooldown = 10;
+};
+
+// Writes `count` cells of `block` from row y down; y ends below them.
+void layer(BlockId* column, int& y, int count, BlockId block) {
+    for (int i = 0; i < count; ++i) column[y++] = block;
+}
+
+void mainBiomeStep(Generator& g, const MainBiomeRules& rules) {
+    if (g.lakeCooldown > 0) --g.lakeCooldown;
+    int rng;
+    if (g.smoothen > 0) {
+        rng = game::rand() % rules.smoothingDraw + rules.smoothingBase;
+        --g.smoothen;
+    } else {
+        rng = game::rand() % rules.freeDraw;
+    }
+    if (g.height > rules.upperLimit) g.rtsl = game::rand() % 5 + rules.pullUpBase;
+    else if (g.height <= rules.lowerLimit) g.rtsl = game::rand() % 5 + rules.pullDownBase;
+
+    if (g.rtsl == 0) {
+        if (rules.movesDown(rng)) {
+            ++g.height;
+            g.smoothen = rules.smoothenAfterMove;
+        } else if (rules.movesUp(rng)) {
+            --g.height;
+            g.smoothen = rules.smoothenAfterMove;
+        }
+    } else if (g.rtsl < 0) {
+        if (rng <= 3) --g.height;
+        ++g.rtsl;
+    } else {
+        if (rng <= 3) ++g.height;
+        --g.rtsl;
+    }
+}
+
+// Lays the surface of one column and moves the surface for the next one.
+void biomeStep(Generator& g, BlockId* column, int& y) {
+    if (g.biome == "plains" || g.biome == "forest") {
+        layer(column, y, 1, grassBlock);
+        layer(column, y, 5, dirt);
+        const bool plains = g.biome == "plains";
+        mainBiomeStep(g, plains ? plainsRules : forestRules);
+        if (plains && g.height == 100 && g.lakeCooldown <= 0 && game::rand() % 2 == 0) {
+            g.biome = "beach";
+            g.subbiomeLength = game::rand() % 3 + 5;
+        }
+        --g.biomeLength;
+    } else if (g.biome == "desert") {
+        layer(column, y, 4, sand);
+        mainBiomeStep(g, desertRules);
+        --g.biomeLength;
+    } else if (g.biome == "lake") {
+        layer(column, y, 4, waterId);
+        layer(column, y, 2, sand);
+        layer(column, y, 1, dirt);
+        if (--g.subbiomeLength <= 0) {
+            --g.height;
+            g.biome = "beach_end";
+            g.subbiomeLength = game::rand() % 3 + 5;
+        }
+    } else { // beach, beach_end
+        layer(column, y, 6, sand);
+        layer(column, y, 1, dirt);
+        if (--g.subbiomeLength < 0) {
+            if (g.biome == "beach") {
+                ++g.height;
+                g.biome = "lake";
+                g.subbiomeLength = game::rand() % 5 + 25;
+            } else {
+                g.biome = "plains";
+                g.lakeCooldown = game::rand() % 20 + 40;
+            }
+        }
+    }
+}
+
+BlockId oreOrStone(int row) {
+    if (row <= 112) return stone;
+    if (row <= 124) return game::rand() % 50 == 0 ? 10 : stone;
+    if (row <= 160) {
+        const int rng = game::rand() % 100;
+        return rng <= 1 ? 10 : rng == 2 ? 11 : stone;
+    }
+    if (row <= 200) {
+        const int rng = game::rand() % 200;
+        return rng <= 2 ? 10 : rng <= 6 ? 11 : rng <= 8 ? 12 : stone;
+    }
+    if (row <= 260) {
+        const int rng = game::rand() % 400;
+        return rng <= 2 ? 10 : rng <= 6 ? 11 : rng <= 8 ? 12 : rng <= 10 ? 14 : rng == 11 ? 13 : stone;
+    }
+    const int rng = game::rand() % 500;
+    return rng == 0 ? 10 : rng <= 3 ? 11 : rng <= 6 ? 12 : rng <= 10 ? 14 : rng <= 12 ? 13 : stone;
+}
+
+} // namespace
+
+void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX, int& PosY, int Xsize,
+                   InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::int16_t* biomeMap) {
+    for (InventorySlot& slot : Inventory) slot = emptySlot();
+    setConsoleAttribute(0x0B);
+    game::srand(seed);
+    Generator g;
+    g.biomeLength = game::rand() % 200 + 100;
+    g.biome = randomBiome(game::rand() % 2);
+    g.height = game::rand() % 5 + 100;
+    std::vector<std::int16_t> heightmap(static_cast<std::size_t>(Xsize));
+    biomeMap[0] = 0;
+    biomeMap[Xsize - 1] = 0;
+
+    int displayedProgress = -1;
+    const GenerationProgress progress{loadMap, reScreen, displayedProgress};
+    for (int x = 1; x <= Xsize - 2; ++x) {
+        heightmap[x] = static_cast<std::int16_t>(g.height);
+        showColumnProgress(x, Xsize, text[10], progress);
+        if (g.biome == "empty") {
+            g.lakeCooldown = 10;
+            g.biome = randomBiome(game::rand() % 3);
+            g.biomeLength = game::rand() % 200 + 100;
+        }
+        biomeMap[x] = biomeID(g.biome);
+        int y = g.height;
+        BlockId* column = map[x];
+        biomeStep(g, column, y);
+        if (g.biomeLength <= 0) g.biome = "empty";
+        for (; y < Ysize; ++y) column[y] = oreOrStone(y);
+    }
+
+    vegetationPass(map, heightmap.data(), biomeMap, Xsize, text, progress);
+
+    for (int x = 0; x < Xsize; ++x) map[x][0] = worldBorderId;
+    for (int y = 1; y < Ysize; ++y) {
+        map[0][y] = worldBorderId;
+        map[Xsize - 1][y] = worldBorderId;
+    }
+    for (int x = 0; x < Xsize; ++x) map[x][Ysize - 1] = bedrockId;
+
+    const int j = (game::rand() % Xsize) / 8;
+    PosX = game::rand() % 2 == 0 ? Xsize / 2 + j : Xsize / 2 - j;
+    PosY = 0;
+    while (PosY + 1 < Ysize && map[PosX][PosY + 1] == 0) ++PosY;
+
+    clearConsole();
+    std::cout << std::string(10, ' ') << text[12];
+    sleepMilliseconds(500);
+}
