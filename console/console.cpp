@@ -62,7 +62,7 @@ std::string readTypedLine() {
 }
 
 class ModelOutputBuffer : public std::streambuf {
-protected:
+  protected:
     int_type overflow(int_type ch) override {
         if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
         const char byte = traits_type::to_char_type(ch);
@@ -79,7 +79,7 @@ protected:
 };
 
 class KeyboardInputBuffer : public std::streambuf {
-protected:
+  protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         flushConsole();
@@ -89,7 +89,7 @@ protected:
         return traits_type::to_int_type(*gptr());
     }
 
-private:
+  private:
     std::string line_;
 };
 
@@ -112,9 +112,13 @@ std::vector<unsigned char> nextKeyPress() {
 
 } // namespace
 
-ConsoleRecord& consoleRecord() { return state().record; }
+ConsoleRecord& consoleRecord() {
+    return state().record;
+}
 
-ScreenModel& consoleModel() { return state().model; }
+ScreenModel& consoleModel() {
+    return state().model;
+}
 
 void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     stopConsole();
@@ -149,17 +153,25 @@ void stopConsole() {
     console.backend.reset();
 }
 
-void setConsoleAttribute(std::uint16_t attribute) { setModelAttribute(state().model, attribute); }
+void setConsoleAttribute(std::uint16_t attribute) {
+    setModelAttribute(state().model, attribute);
+}
 
-void setConsoleCursorPosition(int x, int y) { setModelCursor(state().model, x, y); }
+void setConsoleCursorPosition(int x, int y) {
+    setModelCursor(state().model, x, y);
+}
 
 void clearConsole() {
     clearModel(state().model);
     ++state().record.clears;
 }
 
-void hideConsoleCursor() { state().model.cursorVisible = false; }
-void showConsoleCursor() { state().model.cursorVisible = true; }
+void hideConsoleCursor() {
+    state().model.cursorVisible = false;
+}
+void showConsoleCursor() {
+    state().model.cursorVisible = true;
+}
 
 void SetConsoleFontSize(int size) {
     state().fontSize = size;
@@ -170,7 +182,9 @@ void SetConsolePosition(int x, int y, int width, int height) {
     state().record.windowPositions.push_back({x, y, width, height});
 }
 
-int consoleFontSize() { return state().fontSize; }
+int consoleFontSize() {
+    return state().fontSize;
+}
 
 int readKey() {
     ConsoleState& console = state();
@@ -198,7 +212,9 @@ void flushConsole() {
     if (console.backend && !console.terminalHungUp) console.backend->present(console.model, console.fontSize);
 }
 
-bool terminationRequested() { return state().terminating; }
+bool terminationRequested() {
+    return state().terminating;
+}
 
 void requestTermination(int exitStatus) {
     ConsoleState& console = state();
@@ -209,6 +225,10 @@ void requestTermination(int exitStatus) {
     if (exitStatus == 128 + 1) console.terminalHungUp = true;
 }
 
-bool terminalWritable() { return !state().terminalHungUp; }
+bool terminalWritable() {
+    return !state().terminalHungUp;
+}
 
-int terminationExitStatus() { return state().exitStatus; }
+int terminationExitStatus() {
+    return state().exitStatus;
+}

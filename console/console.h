@@ -17,7 +17,7 @@ struct TerminationRequest {
 
 // Where the model is shown and where keys come from.
 class ConsoleBackend {
-public:
+  public:
     virtual ~ConsoleBackend() = default;
     // Show the model; called once per flush.
     virtual void present(const ScreenModel& model, int fontSize) = 0;

@@ -7,20 +7,33 @@
 namespace {
 
 // Revealed kinds are 0 to 3; hidden ones are the same kinds as -4, -1, -2, -3.
-std::int16_t revealed(std::int16_t value) { return value == -4 ? 0 : static_cast<std::int16_t>(-value); }
-std::int16_t hidden(std::int16_t value) { return value == 0 ? -4 : static_cast<std::int16_t>(-value); }
+std::int16_t revealed(std::int16_t value) {
+    return value == -4 ? 0 : static_cast<std::int16_t>(-value);
+}
+std::int16_t hidden(std::int16_t value) {
+    return value == 0 ? -4 : static_cast<std::int16_t>(-value);
+}
 
-bool printable(std::int16_t value) { return value >= -4 && value <= 3; }
+bool printable(std::int16_t value) {
+    return value >= -4 && value <= 3;
+}
 
 std::uint16_t pictureAttribute(std::int16_t value) {
     switch (value) {
-    case 0: return 0x96;
-    case 1: return 0x82;
-    case 2: return 0x64;
-    case 3: return 0x28;
-    case -4: return 0xF0;
-    case -3: return 0x70;
-    default: return 0x80; // hidden stone and dirt
+    case 0:
+        return 0x96;
+    case 1:
+        return 0x82;
+    case 2:
+        return 0x64;
+    case 3:
+        return 0x28;
+    case -4:
+        return 0xF0;
+    case -3:
+        return 0x70;
+    default:
+        return 0x80; // hidden stone and dirt
     }
 }
 

@@ -42,7 +42,9 @@ int sequenceLength(unsigned char lead) {
     return 0;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 void putSingleByte(ScreenModel& model, unsigned char byte) {
     putChar(model, byte < 0x80 ? static_cast<char32_t>(byte) : codePage437(byte));
@@ -51,13 +53,16 @@ void putSingleByte(ScreenModel& model, unsigned char byte) {
 char32_t decode(const std::string& bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     char32_t ch = lead & (bytes.size() == 2 ? 0x1F : bytes.size() == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < bytes.size(); ++i) ch = (ch << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+        ch = (ch << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
     return ch;
 }
 
 } // namespace
 
-char32_t codePage437(unsigned char byte) { return byte < 0x80 ? byte : upperHalf437[byte - 0x80]; }
+char32_t codePage437(unsigned char byte) {
+    return byte < 0x80 ? byte : upperHalf437[byte - 0x80];
+}
 
 std::string encodeUtf8(char32_t ch) {
     std::string out;

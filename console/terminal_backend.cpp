@@ -47,7 +47,9 @@ bool noteSignal() {
     return true;
 }
 
-[[noreturn]] void throwForSignal() { throw TerminationRequest{128 + caughtSignal}; }
+[[noreturn]] void throwForSignal() {
+    throw TerminationRequest{128 + caughtSignal};
+}
 
 void drainWakePipe() {
     char buffer[16];
@@ -81,7 +83,7 @@ bool readByteKey(std::vector<unsigned char>& bytes) {
 }
 
 class HeadlessBackend : public ConsoleBackend {
-public:
+  public:
     void present(const ScreenModel&, int) override {}
     bool readKey(std::vector<unsigned char>& bytes) override { return readByteKey(bytes); }
     void sleep(int milliseconds) override { sleepFor(milliseconds); }
@@ -96,8 +98,9 @@ void ensureUtf8Locale() {
 }
 
 class CursesBackend : public ConsoleBackend {
-public:
-    CursesBackend(SCREEN* screen, bool keysFromTerminal) : screen_(screen), keysFromTerminal_(keysFromTerminal) {
+  public:
+    CursesBackend(SCREEN* screen, bool keysFromTerminal)
+        : screen_(screen), keysFromTerminal_(keysFromTerminal) {
         set_term(screen_);
         cbreak();
         noecho();
@@ -131,8 +134,10 @@ public:
             halfSize_ = halfSize;
             forgetShadow();
         }
-        if (halfSize) presentHalfSize(model, rows, columns);
-        else presentFullSize(model, rows, columns);
+        if (halfSize)
+            presentHalfSize(model, rows, columns);
+        else
+            presentFullSize(model, rows, columns);
         if (model.cursorVisible && !halfSize && model.cursorX < columns && model.cursorY < rows) {
             wmove(stdscr, model.cursorY, model.cursorX);
             curs_set(1);
@@ -182,7 +187,7 @@ public:
         screen_ = nullptr;
     }
 
-private:
+  private:
     void forgetShadow() { std::fill(shadow_.begin(), shadow_.end(), ScreenCell{U'\0', 0}); }
 
     short pairFor(int foreground, int background) {
@@ -203,7 +208,8 @@ private:
         const int background = (attribute >> 4) & 0x0F;
         attr_t extra = A_NORMAL;
         if (!sixteenColours_ && (foreground & 8)) extra = A_BOLD;
-        const short pair = pairFor(cursesColour(foreground, sixteenColours_), cursesColour(background & (sixteenColours_ ? 15 : 7), sixteenColours_));
+        const short pair = pairFor(cursesColour(foreground, sixteenColours_),
+                                   cursesColour(background & (sixteenColours_ ? 15 : 7), sixteenColours_));
         wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
         cchar_t cell;
         setcchar(&cell, text, extra, pair, nullptr);
@@ -266,7 +272,9 @@ void restoreOnTerminate() {
     std::abort();
 }
 
-void restoreAtExit() { stopConsole(); }
+void restoreAtExit() {
+    stopConsole();
+}
 
 } // namespace
 
@@ -277,25 +285,42 @@ int cursesColour(int windowsColour, bool sixteenColours) {
 
 std::vector<unsigned char> translateCursesKey(int key) {
     switch (key) {
-    case KEY_UP: return {224, 72};
-    case KEY_DOWN: return {224, 80};
-    case KEY_LEFT: return {224, 75};
-    case KEY_RIGHT: return {224, 77};
-    case KEY_HOME: return {224, 71};
-    case KEY_END: return {224, 79};
-    case KEY_PPAGE: return {224, 73};
-    case KEY_NPAGE: return {224, 81};
-    case KEY_IC: return {224, 82};
-    case KEY_DC: return {224, 83};
-    case KEY_F(1): return {0, 59};
-    case KEY_F(2): return {0, 60};
-    case KEY_F(3): return {0, 61};
-    case KEY_F(4): return {0, 62};
+    case KEY_UP:
+        return {224, 72};
+    case KEY_DOWN:
+        return {224, 80};
+    case KEY_LEFT:
+        return {224, 75};
+    case KEY_RIGHT:
+        return {224, 77};
+    case KEY_HOME:
+        return {224, 71};
+    case KEY_END:
+        return {224, 79};
+    case KEY_PPAGE:
+        return {224, 73};
+    case KEY_NPAGE:
+        return {224, 81};
+    case KEY_IC:
+        return {224, 82};
+    case KEY_DC:
+        return {224, 83};
+    case KEY_F(1):
+        return {0, 59};
+    case KEY_F(2):
+        return {0, 60};
+    case KEY_F(3):
+        return {0, 61};
+    case KEY_F(4):
+        return {0, 62};
     case KEY_ENTER:
     case '\n':
-    case '\r': return {13};
-    case KEY_BACKSPACE: return {8};
-    default: break;
+    case '\r':
+        return {13};
+    case KEY_BACKSPACE:
+        return {8};
+    default:
+        break;
     }
     if (key >= 0 && key <= 255) return {static_cast<unsigned char>(key)};
     return {};
@@ -309,7 +334,9 @@ std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FIL
     return std::make_unique<CursesBackend>(screen, keysFromTerminal);
 }
 
-std::unique_ptr<ConsoleBackend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<ConsoleBackend> makeHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
 
 void startTerminalConsole() {
     // Handlers first: ncurses leaves signals alone that already have one.

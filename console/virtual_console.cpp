@@ -5,7 +5,7 @@
 namespace {
 
 class ScriptedBackend : public ConsoleBackend {
-public:
+  public:
     void present(const ScreenModel&, int) override {}
     bool readKey(std::vector<unsigned char>& bytes) override {
         if (presses.empty()) return false;
@@ -42,23 +42,34 @@ void VirtualConsole::pressSpecial(unsigned char prefix, unsigned char code) {
     activeScript->presses.push_back({prefix, code});
 }
 
-std::string VirtualConsole::row(int y) const { return modelRowText(consoleModel(), y); }
+std::string VirtualConsole::row(int y) const {
+    return modelRowText(consoleModel(), y);
+}
 
 std::string VirtualConsole::text(int x, int y, int length) const {
     std::string out;
-    for (int i = x; i < x + length && i < ScreenModel::width; ++i) out += encodeUtf8(consoleModel().at(i, y).ch);
+    for (int i = x; i < x + length && i < ScreenModel::width; ++i)
+        out += encodeUtf8(consoleModel().at(i, y).ch);
     return out;
 }
 
-std::uint16_t VirtualConsole::attributeAt(int x, int y) const { return consoleModel().at(x, y).attribute; }
+std::uint16_t VirtualConsole::attributeAt(int x, int y) const {
+    return consoleModel().at(x, y).attribute;
+}
 
-const ScreenModel& VirtualConsole::model() const { return consoleModel(); }
+const ScreenModel& VirtualConsole::model() const {
+    return consoleModel();
+}
 
-const ConsoleRecord& VirtualConsole::record() const { return consoleRecord(); }
+const ConsoleRecord& VirtualConsole::record() const {
+    return consoleRecord();
+}
 
 int VirtualConsole::sleepTotal() const {
     const auto& sleeps = consoleRecord().sleeps;
     return std::accumulate(sleeps.begin(), sleeps.end(), 0);
 }
 
-std::size_t VirtualConsole::keysLeft() const { return activeScript->presses.size(); }
+std::size_t VirtualConsole::keysLeft() const {
+    return activeScript->presses.size();
+}

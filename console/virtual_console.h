@@ -14,7 +14,7 @@
 #include <vector>
 
 class VirtualConsole {
-public:
+  public:
     explicit VirtualConsole(std::string_view keys = {});
     ~VirtualConsole();
     VirtualConsole(const VirtualConsole&) = delete;

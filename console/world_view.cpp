@@ -13,9 +13,12 @@ void printSlotCell(const InventorySlot& slot) {
     setConsoleAttribute(static_cast<std::uint16_t>(slot.displayColor));
     std::cout << slot.displayStruct;
     setConsoleAttribute(neutral);
-    if (slot.itemCount > 9) std::cout << slot.itemCount << '|';
-    else if (slot.itemCount >= 1) std::cout << slot.itemCount << " |";
-    else std::cout << "  |";
+    if (slot.itemCount > 9)
+        std::cout << slot.itemCount << '|';
+    else if (slot.itemCount >= 1)
+        std::cout << slot.itemCount << " |";
+    else
+        std::cout << "  |";
 }
 
 void printInventory(bool drawInventory, int chosenSlot, const InventorySlots& inventory) {
@@ -44,18 +47,24 @@ void printInventory(bool drawInventory, int chosenSlot, const InventorySlots& in
 
 int worldWindowMargin(int viewDistance) {
     switch (viewDistance) {
-    case 5: return 8;
-    case 6: return 6;
-    case 7: return 4;
-    case 8: return 2;
-    case 29: return 1;
-    default: return 0;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    case 7:
+        return 4;
+    case 8:
+        return 2;
+    case 29:
+        return 1;
+    default:
+        return 0;
     }
 }
 
-void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize, std::string Version,
-          bool& drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode, bool& reScreen,
-          const std::int16_t*) {
+void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize,
+          std::string Version, bool& drawInventory, int chosenSlot, const InventorySlots& Inventory,
+          std::int16_t wasdmode, bool& reScreen, const std::int16_t*) {
     const std::string margin(static_cast<std::size_t>(worldWindowMargin(viewDistance)), ' ');
     hideConsoleCursor();
     setConsoleCursorPosition(0, 0);

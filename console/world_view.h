@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize, std::string Version,
-          bool& drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode, bool& reScreen,
-          const std::int16_t* biomeMap);
+void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize,
+          std::string Version, bool& drawInventory, int chosenSlot, const InventorySlots& Inventory,
+          std::int16_t wasdmode, bool& reScreen, const std::int16_t* biomeMap);
 
 // The spaces before each row of the world window.
 int worldWindowMargin(int viewDistance);

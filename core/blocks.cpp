@@ -48,14 +48,16 @@ const BlockInfo& passableBlock(int id) {
     static const BlockInfo water{"  ", 0x1F, Mining::Passable, 0, -1};
     static const BlockInfo cactusFlower{"..", 0x9C, Mining::Passable, 0, -1};
     static const char* const tufts[] = {"x ", "vV", " v", " x", "V "};
-    static const BlockInfo grass[] = {
-        {tufts[0], 0x9A, Mining::Passable, 0, -1}, {tufts[1], 0x9A, Mining::Passable, 0, -1},
-        {tufts[2], 0x9A, Mining::Passable, 0, -1}, {tufts[3], 0x9A, Mining::Passable, 0, -1},
-        {tufts[4], 0x9A, Mining::Passable, 0, -1}};
-    static const BlockInfo deadGrass[] = {
-        {tufts[0], 0x96, Mining::Passable, 0, -1}, {tufts[1], 0x96, Mining::Passable, 0, -1},
-        {tufts[2], 0x96, Mining::Passable, 0, -1}, {tufts[3], 0x96, Mining::Passable, 0, -1},
-        {tufts[4], 0x96, Mining::Passable, 0, -1}};
+    static const BlockInfo grass[] = {{tufts[0], 0x9A, Mining::Passable, 0, -1},
+                                      {tufts[1], 0x9A, Mining::Passable, 0, -1},
+                                      {tufts[2], 0x9A, Mining::Passable, 0, -1},
+                                      {tufts[3], 0x9A, Mining::Passable, 0, -1},
+                                      {tufts[4], 0x9A, Mining::Passable, 0, -1}};
+    static const BlockInfo deadGrass[] = {{tufts[0], 0x96, Mining::Passable, 0, -1},
+                                          {tufts[1], 0x96, Mining::Passable, 0, -1},
+                                          {tufts[2], 0x96, Mining::Passable, 0, -1},
+                                          {tufts[3], 0x96, Mining::Passable, 0, -1},
+                                          {tufts[4], 0x96, Mining::Passable, 0, -1}};
     if (id == waterId) return water;
     if (id >= -10 && id <= -6) return grass[-6 - id];
     if (id == -11) return cactusFlower;
@@ -65,10 +67,16 @@ const BlockInfo& passableBlock(int id) {
 
 } // namespace
 
-const BlockInfo& blockInfo(int id) { return id >= 0 ? solidBlock(id) : passableBlock(id); }
+const BlockInfo& blockInfo(int id) {
+    return id >= 0 ? solidBlock(id) : passableBlock(id);
+}
 
-bool isSolid(int id) { return id > 0; }
-bool isPassable(int id) { return id <= 0; }
+bool isSolid(int id) {
+    return id > 0;
+}
+bool isPassable(int id) {
+    return id <= 0;
+}
 
 std::string itemName(int itemID, const TextTable& text) {
     if (itemID <= 0) return "unknown_item";

@@ -8,18 +8,18 @@
 #include <string>
 
 enum class Mining {
-    NotMineable,  // bedrock, id 7, the world border: mining does nothing
-    Row,          // a toughness, a name and an inventory look of its own
-    NoRow,        // solid, but nothing in the table says how it mines
-    Passable,     // never offered to mining
+    NotMineable, // bedrock, id 7, the world border: mining does nothing
+    Row,         // a toughness, a name and an inventory look of its own
+    NoRow,       // solid, but nothing in the table says how it mines
+    Passable,    // never offered to mining
 };
 
 struct BlockInfo {
     const char* glyph;       // two printed characters, or nullptr: nothing is printed
     std::uint16_t attribute; // console attribute of the glyph
     Mining mining;
-    int toughness;           // for Mining::Row
-    int nameEntry;           // text-table entry of the name, or -1
+    int toughness; // for Mining::Row
+    int nameEntry; // text-table entry of the name, or -1
 };
 
 // Never null: unknown ids get a record with no glyph.

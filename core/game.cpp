@@ -19,8 +19,8 @@ namespace {
 // Fills a freshly allocated world by generation or from its save file.
 bool fillWorld(GameState& s, World& world) {
     if (s.mode) {
-        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap, s.reScreen,
-                      world.biomes());
+        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
+                      s.reScreen, world.biomes());
         return true;
     }
     return loadWorld(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.worldDirectory, s.inventory, s.loadMap,
@@ -39,7 +39,8 @@ void worldLoop(GameState& s, World& world) {
 
 // Chooses the next world in the menus; false when the player exits.
 bool chooseWorld(GameState& s) {
-    while (s.menuRunning) mainMenu(s.mode, s.text, s.worldName, s.exit, s.language, s.menuRunning, s.viewDistance);
+    while (s.menuRunning)
+        mainMenu(s.mode, s.text, s.worldName, s.exit, s.language, s.menuRunning, s.viewDistance);
     if (s.exit) return false;
     if (s.mode) createWorldMenu(s.worldName, s.text, s.seed, s.Xsize);
     s.worldDirectory = "Saves/" + s.worldName + ".txtsave";
@@ -89,8 +90,9 @@ int playGame(GameState& s) {
         }
         s.running = true;
         s.reScreen = true;
-        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap, s.reScreen,
-                  s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
+                  s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
+                  world.biomes());
         std::cout << "\ndebug1";
         world.biomeMap = {};
         std::cout << "\ndebug2";

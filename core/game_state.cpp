@@ -1,6 +1,8 @@
 #include "core/game_state.h"
 
-InventorySlot emptySlot() { return InventorySlot{"air", 0, 0, true, 7, "  "}; }
+InventorySlot emptySlot() {
+    return InventorySlot{"air", 0, 0, true, 7, "  "};
+}
 
 const LoadMap& initialLoadMap() {
     static const LoadMap picture = {{

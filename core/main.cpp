@@ -1,3 +1,5 @@
 #include "core/game.h"
 
-int main() { return runGame(); }
+int main() {
+    return runGame();
+}

@@ -6,7 +6,9 @@ std::uint32_t randomState = 1;
 
 namespace game {
 
-void srand(std::uint32_t seed) { randomState = seed; }
+void srand(std::uint32_t seed) {
+    randomState = seed;
+}
 
 int rand() {
     randomState = randomState * 214013u + 2531011u;

@@ -5,9 +5,9 @@
 #include "core/blocks.h"
 #include "interaction/cells.h"
 
-void gravity(Map map, const TextTable& text, int& PosX, int& PosY, int viewDistance, int Xsize, std::string Version,
-             bool drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode, bool& reScreen,
-             const std::int16_t* biomeMap) {
+void gravity(Map map, const TextTable& text, int& PosX, int& PosY, int viewDistance, int Xsize,
+             std::string Version, bool drawInventory, int chosenSlot, const InventorySlots& Inventory,
+             std::int16_t wasdmode, bool& reScreen, const std::int16_t* biomeMap) {
     int blocksFallen = 0;
     int delay = 10;
     const auto cell = [&](int dy) { return cellAt(map, Xsize, PosX, static_cast<long long>(PosY) + dy); };
@@ -21,8 +21,8 @@ void gravity(Map map, const TextTable& text, int& PosX, int& PosY, int viewDista
         if (blocksFallen == 3) delay = 4;
         if (blocksFallen == 20) delay = 2;
         if (blocksFallen == 50) delay = 0;
-        draw(map, text, PosX, PosY, viewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory, wasdmode,
-             reScreen, biomeMap);
+        draw(map, text, PosX, PosY, viewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
+             wasdmode, reScreen, biomeMap);
         sleepMilliseconds(delay);
     }
 }

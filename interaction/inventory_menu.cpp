@@ -3,9 +3,10 @@
 #include "console/console.h"
 #include "console/world_view.h"
 
-void InventoryMenu(const TextTable& text, bool& drawInventory, int& chosenSlot, const InventorySlots& Inventory, Map map,
-                   int& PosX, int& PosY, int Xsize, std::string Version, int& wasdmode, int viewDistance,
-                   bool& reScreen, const std::int16_t* biomeMap) {
+void InventoryMenu(const TextTable& text, bool& drawInventory, int& chosenSlot,
+                   const InventorySlots& Inventory, Map map, int& PosX, int& PosY, int Xsize,
+                   std::string Version, int& wasdmode, int viewDistance, bool& reScreen,
+                   const std::int16_t* biomeMap) {
     const auto empty = [&] { return Inventory[static_cast<std::size_t>(chosenSlot)].itemID == 0; };
     const auto back = [&] { chosenSlot = chosenSlot == 0 ? inventorySize - 1 : chosenSlot - 1; };
     const auto forward = [&] { chosenSlot = chosenSlot == inventorySize - 1 ? 0 : chosenSlot + 1; };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
-void InventoryMenu(const TextTable& text, bool& drawInventory, int& chosenSlot, const InventorySlots& Inventory, Map map,
-                   int& PosX, int& PosY, int Xsize, std::string Version, int& wasdmode, int viewDistance,
-                   bool& reScreen, const std::int16_t* biomeMap);
+void InventoryMenu(const TextTable& text, bool& drawInventory, int& chosenSlot,
+                   const InventorySlots& Inventory, Map map, int& PosX, int& PosY, int Xsize,
+                   std::string Version, int& wasdmode, int viewDistance, bool& reScreen,
+                   const std::int16_t* biomeMap);

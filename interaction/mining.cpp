@@ -22,7 +22,8 @@ MiningRow miningRow(int id, const BlockInfo& info, const TextTable& text) {
     if (info.mining == Mining::Row)
         return {info.toughness, text[static_cast<std::size_t>(info.nameEntry)],
                 static_cast<std::int16_t>(info.attribute), info.glyph};
-    if (info.glyph) return {fallbackToughness, itemName(id, text), static_cast<std::int16_t>(info.attribute), info.glyph};
+    if (info.glyph)
+        return {fallbackToughness, itemName(id, text), static_cast<std::int16_t>(info.attribute), info.glyph};
     return {fallbackToughness, itemName(id, text), 0x07, "  "};
 }
 
@@ -47,8 +48,8 @@ int slotForItem(const InventorySlots& inventory, int itemID) {
     return -1;
 }
 
-void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& mineSpeed, InventorySlots& Inventory,
-                bool&, int viewDistance) {
+void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& mineSpeed,
+                InventorySlots& Inventory, bool&, int viewDistance) {
     hideConsoleCursor();
     setConsoleAttribute(0x07);
     const BlockId id = map[blockX][blockY];
@@ -59,7 +60,9 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     const int speed = mineSpeed > 0 ? mineSpeed : defaultMineSpeed;
     const int stepDelay = row.toughness * 1500 / speed;
 
-    std::cout << '\n' << std::string(14, ' ') << text[18] << ' ' << row.name << ": \n\n" << std::string(14, ' ');
+    std::cout << '\n'
+              << std::string(14, ' ') << text[18] << ' ' << row.name << ": \n\n"
+              << std::string(14, ' ');
     const int slot = slotForItem(Inventory, id);
     if (slot < 0) {
         // Mining now would lose the item: leave the block where it is.
@@ -77,7 +80,8 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     }
     map[blockX][blockY] = 0;
     // Plants go with the block they stand on; water stays where it is.
-    if (blockY > 0 && map[blockX][blockY - 1] <= -6 && map[blockX][blockY - 1] >= -16) map[blockX][blockY - 1] = 0;
+    if (blockY > 0 && map[blockX][blockY - 1] <= -6 && map[blockX][blockY - 1] >= -16)
+        map[blockX][blockY - 1] = 0;
 
     InventorySlot& taken = Inventory[static_cast<std::size_t>(slot)];
     const bool isNew = taken.itemID == 0;

@@ -110,7 +110,8 @@ struct Play {
             }
             break;
         case 2:
-            if (passable(d, 0) && solid(2 * d, 0) && inventory[static_cast<std::size_t>(chosenSlot)].itemCount >= 1) {
+            if (passable(d, 0) && solid(2 * d, 0) &&
+                inventory[static_cast<std::size_t>(chosenSlot)].itemCount >= 1) {
                 place(d, 0);
             } else {
                 step(d);
@@ -119,7 +120,8 @@ struct Play {
                 if (!solid(-d, 1)) fall();
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -143,28 +145,38 @@ struct Play {
 
 } // namespace
 
-void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, int& mineSpeed, int viewDistance,
-          int Xsize, std::string Version, bool& drawInventory, int& chosenSlot, InventorySlots& Inventory, int& wasdmode,
-          bool& reScreen, std::int16_t* biomeMap) {
-    Play play{map,           text,       PosX,      PosY,      mineSpeed, viewDistance, Xsize,
-              Version,       drawInventory, chosenSlot, Inventory, wasdmode,  reScreen,     biomeMap};
+void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, int& mineSpeed,
+          int viewDistance, int Xsize, std::string Version, bool& drawInventory, int& chosenSlot,
+          InventorySlots& Inventory, int& wasdmode, bool& reScreen, std::int16_t* biomeMap) {
+    Play play{map,     text,          PosX,       PosY,      mineSpeed, viewDistance, Xsize,
+              Version, drawInventory, chosenSlot, Inventory, wasdmode,  reScreen,     biomeMap};
     for (;;) {
         const int input = readKey();
         switch (input) {
-        case escapeKey: running = false; return;
-        case 'a': play.sideways(-1); return;
-        case 'd': play.sideways(1); return;
-        case 'w': play.upKey(); return;
-        case 's': play.downKey(); return;
+        case escapeKey:
+            running = false;
+            return;
+        case 'a':
+            play.sideways(-1);
+            return;
+        case 'd':
+            play.sideways(1);
+            return;
+        case 'w':
+            play.upKey();
+            return;
+        case 's':
+            play.downKey();
+            return;
         case 'E':
         case 'e':
-            InventoryMenu(text, drawInventory, chosenSlot, Inventory, map, PosX, PosY, Xsize, Version, wasdmode,
-                          viewDistance, reScreen, biomeMap);
+            InventoryMenu(text, drawInventory, chosenSlot, Inventory, map, PosX, PosY, Xsize, Version,
+                          wasdmode, viewDistance, reScreen, biomeMap);
             return;
         case 'Z':
         case 'z':
-            screenShot(map, text, PosX, PosY, viewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
-                       static_cast<std::int16_t>(wasdmode), reScreen, biomeMap);
+            screenShot(map, text, PosX, PosY, viewDistance, Xsize, Version, drawInventory, chosenSlot,
+                       Inventory, static_cast<std::int16_t>(wasdmode), reScreen, biomeMap);
             return;
         case 'L':
         case 'l':
@@ -175,10 +187,15 @@ void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, i
             if (--wasdmode == -1) wasdmode = 2;
             return;
         case 'T':
-        case 't': teleportCommand(PosX, PosY, Xsize, reScreen); return;
+        case 't':
+            teleportCommand(PosX, PosY, Xsize, reScreen);
+            return;
         case 'R':
-        case 'r': giveItemCommand(Inventory, chosenSlot, reScreen); return;
-        default: break;
+        case 'r':
+            giveItemCommand(Inventory, chosenSlot, reScreen);
+            return;
+        default:
+            break;
         }
     }
 }

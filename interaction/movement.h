@@ -8,6 +8,6 @@
 #include <string>
 
 // Waits for one key of play and carries out its action.
-void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, int& mineSpeed, int viewDistance,
-          int Xsize, std::string Version, bool& drawInventory, int& chosenSlot, InventorySlots& Inventory, int& wasdmode,
-          bool& reScreen, std::int16_t* biomeMap);
+void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, int& mineSpeed,
+          int viewDistance, int Xsize, std::string Version, bool& drawInventory, int& chosenSlot,
+          InventorySlots& Inventory, int& wasdmode, bool& reScreen, std::int16_t* biomeMap);

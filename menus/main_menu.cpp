@@ -27,17 +27,24 @@ void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, s
             }
         }
         const int key = readKey();
-        if (key == 'S' || key == 's') chosenSlot = chosenSlot == 4 ? 1 : chosenSlot + 1;
-        else if (key == 'W' || key == 'w') chosenSlot = chosenSlot == 1 ? 4 : chosenSlot - 1;
-        else if (key == 13) break;
+        if (key == 'S' || key == 's')
+            chosenSlot = chosenSlot == 4 ? 1 : chosenSlot + 1;
+        else if (key == 'W' || key == 'w')
+            chosenSlot = chosenSlot == 1 ? 4 : chosenSlot - 1;
+        else if (key == 13)
+            break;
     }
     switch (chosenSlot) {
     case 1:
         menuRunning = false;
         playMenu(mode, text, worldName, language);
         break;
-    case 2: std::cin.get(); break;
-    case 3: settings(viewDistance, text, language); break;
+    case 2:
+        std::cin.get();
+        break;
+    case 3:
+        settings(viewDistance, text, language);
+        break;
     default:
         menuRunning = false;
         exit = true;

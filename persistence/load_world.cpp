@@ -16,7 +16,7 @@ namespace {
 
 // Whitespace-separated tokens of a whole file.
 class TokenReader {
-public:
+  public:
     explicit TokenReader(std::string contents) : text_(std::move(contents)) {}
 
     bool word(std::string_view& out) {
@@ -34,7 +34,8 @@ public:
         if (!word(token)) return false;
         long long value = 0;
         const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error != std::errc{} || end != token.data() + token.size() || value < low || value > high) return false;
+        if (error != std::errc{} || end != token.data() + token.size() || value < low || value > high)
+            return false;
         out = static_cast<T>(value);
         return true;
     }
@@ -44,8 +45,10 @@ public:
         return pos_ >= text_.size();
     }
 
-private:
-    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+  private:
+    static bool isSpace(char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+    }
     std::string text_;
     std::size_t pos_ = 0;
 };
@@ -64,7 +67,8 @@ bool readFile(const std::string& path, std::string& contents) {
     return !file.bad();
 }
 
-bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen, const std::string& caption) {
+bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
+              const std::string& caption) {
     long long x = 0;
     int y = 0;
     int shownProgress = -1;
@@ -79,7 +83,8 @@ bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScr
             ++x;
         } else {
             long long count = 0;
-            if (!in.number(count, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
+            if (!in.number(count, std::numeric_limits<long long>::min(),
+                           std::numeric_limits<long long>::max()))
                 return false;
             // Cells past the last column are dropped, never written.
             count = std::clamp<long long>(count, 0, Xsize);
@@ -138,9 +143,9 @@ std::optional<int> readSaveWidth(const std::string& worldDirectory) {
     return width;
 }
 
-bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize, const std::string& worldDirectory,
-               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode, std::uint32_t& seed,
-               int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
+bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
+               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
     setConsoleAttribute(0x0B);
     std::string contents;
     if (!readFile(worldDirectory, contents)) return false;
@@ -151,8 +156,9 @@ bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize, 
     if (!in.number(PosX, int32Min, int32Max) || !in.number(PosY, int32Min, int32Max)) return false;
     for (InventorySlot& slot : Inventory)
         if (!readSlot(in, slot, text)) return false;
-    if (!in.number(seed, 0, std::numeric_limits<std::uint32_t>::max()) || !in.number(wasdmode, int32Min, int32Max) ||
-        !in.number(chosenSlot, int32Min, int32Max) || !in.number(mineSpeed, int32Min, int32Max))
+    if (!in.number(seed, 0, std::numeric_limits<std::uint32_t>::max()) ||
+        !in.number(wasdmode, int32Min, int32Max) || !in.number(chosenSlot, int32Min, int32Max) ||
+        !in.number(mineSpeed, int32Min, int32Max))
         return false;
     // The slot indexes the inventory wherever it is shown.
     if (chosenSlot < 0 || chosenSlot >= inventorySize) chosenSlot = 0;

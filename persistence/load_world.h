@@ -16,9 +16,9 @@ std::optional<int> readSaveWidth(const std::string& worldDirectory);
 
 // Returns false when the file cannot be opened or is not a save file; the
 // grid may then be partly filled and must not be played or saved.
-bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize, const std::string& worldDirectory,
-               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode, std::uint32_t& seed,
-               int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap);
+bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
+               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap);
 
 // One line saying the world could not be loaded; waits for a key.
 void showLoadFailure();

@@ -37,8 +37,8 @@ void appendGridRow(std::string& out, Map map, int Xsize, int y) {
 void appendSlot(std::string& out, const InventorySlot& slot) {
     // A token cannot be blank, so the blank glyph has a stand-in.
     const std::string& glyph = slot.displayStruct == "  " ? std::string("JB") : slot.displayStruct;
-    out += std::to_string(slot.itemID) + ' ' + std::to_string(slot.itemCount) + ' ' + (slot.stackable ? '1' : '0') +
-           ' ' + std::to_string(slot.displayColor) + ' ' + glyph + "\n\n";
+    out += std::to_string(slot.itemID) + ' ' + std::to_string(slot.itemCount) + ' ' +
+           (slot.stackable ? '1' : '0') + ' ' + std::to_string(slot.displayColor) + ' ' + glyph + "\n\n";
 }
 
 void appendBiomeRuns(std::string& out, const std::int16_t* biomeMap, int Xsize) {
@@ -119,8 +119,9 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents,
 }
 
 bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
-               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory, int wasdmode,
-               std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap) {
+               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
+               int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
+               const std::int16_t* biomeMap) {
     setConsoleAttribute(0x0B);
     std::string contents = std::to_string(Xsize) + '\n';
     contents.reserve(static_cast<std::size_t>(Xsize) * 16 + 4096);
@@ -136,8 +137,8 @@ bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize,
     contents += '\n';
     contents += std::to_string(PosX) + ' ' + std::to_string(PosY) + "\n\n";
     for (const InventorySlot& slot : Inventory) appendSlot(contents, slot);
-    contents += std::to_string(seed) + '\n' + std::to_string(wasdmode) + '\n' + std::to_string(chosenSlot) + '\n' +
-                std::to_string(mineSpeed) + "\n\n";
+    contents += std::to_string(seed) + '\n' + std::to_string(wasdmode) + '\n' + std::to_string(chosenSlot) +
+                '\n' + std::to_string(mineSpeed) + "\n\n";
     appendBiomeRuns(contents, biomeMap, Xsize);
 
     std::string error;

@@ -9,8 +9,8 @@
 // Returns whether the world reached the disk. A failed save keeps the old
 // file, says why on the console and waits for a key.
 bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
-               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory, int wasdmode,
-               std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap);
+               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
+               int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap);
 
 // Replaces `path` with `contents` so that a crash at any moment leaves either
 // the old file or the new one: a temporary file, synced, renamed over it.

@@ -10,7 +10,7 @@
 // Creates an empty directory, makes it the working directory for the life of
 // the object, and optionally copies the game's Languages/ and Structures/.
 class ScratchDirectory {
-public:
+  public:
     explicit ScratchDirectory(bool withGameData = false);
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
@@ -20,7 +20,7 @@ public:
     void write(const std::string& relativePath, const std::string& contents) const;
     std::string read(const std::string& relativePath) const;
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };

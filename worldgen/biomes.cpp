@@ -2,9 +2,12 @@
 
 std::string randomBiome(int rng) {
     switch (rng) {
-    case 1: return "desert";
-    case 2: return "forest";
-    default: return "plains";
+    case 1:
+        return "desert";
+    case 2:
+        return "forest";
+    default:
+        return "plains";
     }
 }
 

@@ -16,18 +16,26 @@ constexpr int maxShapeSide = 1000;
 const char* treeFile(int rng) {
     switch (rng) {
     case 0:
-    case 5: return "Structures/tree1.txtstruct";
+    case 5:
+        return "Structures/tree1.txtstruct";
     case 1:
-    case 6: return "Structures/tree2.txtstruct";
+    case 6:
+        return "Structures/tree2.txtstruct";
     case 2:
-    case 7: return "Structures/tree3.txtstruct";
-    case 3: return "Structures/tree4.txtstruct";
-    case 4: return "Structures/tree5.txtstruct";
-    default: return nullptr;
+    case 7:
+        return "Structures/tree3.txtstruct";
+    case 3:
+        return "Structures/tree4.txtstruct";
+    case 4:
+        return "Structures/tree5.txtstruct";
+    default:
+        return nullptr;
     }
 }
 
-bool insideGrid(long long x, long long y, int Xsize) { return x >= 0 && x < Xsize && y >= 0 && y < Ysize; }
+bool insideGrid(long long x, long long y, int Xsize) {
+    return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
+}
 
 void buildTree(int rng, Map map, int height, int x, int Xsize) {
     const char* path = treeFile(rng);

@@ -28,10 +28,13 @@ struct MainBiomeRules {
 };
 
 const MainBiomeRules plainsRules{
-    12, 6, 6, [](int r) { return r == 0 || r == 1; }, [](int r) { return r == 2 || r == 3; }, 1, 107, -20, 92, 15};
+    12,  6,  6, [](int r) { return r == 0 || r == 1; }, [](int r) { return r == 2 || r == 3; }, 1, 107,
+    -20, 92, 15};
 const MainBiomeRules desertRules{
-    18, 12, 6, [](int r) { return r == 0 || r == 1; }, [](int r) { return r == 2 || r == 3; }, 3, 105, -10, 94, 5};
-const MainBiomeRules forestRules{10, 5, 5, [](int r) { return r == 0; }, [](int r) { return r == 2; }, 2, 105, -10, 94, 5};
+    18,  12, 6, [](int r) { return r == 0 || r == 1; }, [](int r) { return r == 2 || r == 3; }, 3, 105,
+    -10, 94, 5};
+const MainBiomeRules forestRules{
+    10, 5, 5, [](int r) { return r == 0; }, [](int r) { return r == 2; }, 2, 105, -10, 94, 5};
 
 struct Generator {
     std::string biome;
@@ -57,8 +60,10 @@ void mainBiomeStep(Generator& g, const MainBiomeRules& rules) {
     } else {
         rng = game::rand() % rules.freeDraw;
     }
-    if (g.height > rules.upperLimit) g.rtsl = game::rand() % 5 + rules.pullUpBase;
-    else if (g.height <= rules.lowerLimit) g.rtsl = game::rand() % 5 + rules.pullDownBase;
+    if (g.height > rules.upperLimit)
+        g.rtsl = game::rand() % 5 + rules.pullUpBase;
+    else if (g.height <= rules.lowerLimit)
+        g.rtsl = game::rand() % 5 + rules.pullDownBase;
 
     if (g.rtsl == 0) {
         if (rules.movesDown(rng)) {

@@ -1,0 +1,83 @@
+#include "terminal_session.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string runCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+    pclose(pipe);
+    return output;
+}
+
+TerminalSession::TerminalSession(const std::string& command, int columns, int rows) {
+    static std::atomic<int> counter{0};
+    name_ = "vorndale-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    runCommand(
+        "tmux new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " " +
+        quote("cd " + quote(std::filesystem::current_path().string()) + " && " + command + "; sleep 60"));
+}
+
+TerminalSession::~TerminalSession() {
+    runCommand("tmux kill-session -t " + name_ + " 2>/dev/null");
+}
+
+void TerminalSession::send(const std::string& keys) const {
+    runCommand("tmux send-keys -t " + name_ + " " + keys);
+}
+
+void TerminalSession::type(const std::string& literal) const {
+    runCommand("tmux send-keys -t " + name_ + " -l " + quote(literal));
+}
+
+std::string TerminalSession::screen() const {
+    return runCommand("tmux capture-pane -p -t " + name_);
+}
+
+bool TerminalSession::waitFor(const std::string& text, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (screen().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string waitForFile(const std::string& path, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(path)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream file(path);
+            std::stringstream contents;
+            contents << file.rdbuf();
+            std::string text = contents.str();
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            return text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "<timed out waiting for " + path + ">";
+}

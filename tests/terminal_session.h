@@ -1,0 +1,29 @@
+// The real binary in a real terminal: a detached tmux session for the
+// end-to-end tests.
+#pragma once
+
+#include <string>
+
+class TerminalSession {
+  public:
+    // Runs `command` through sh in a new tmux session of the given size.
+    TerminalSession(const std::string& command, int columns = 100, int rows = 45);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // tmux send-keys arguments, for example "s" or "Enter" or "Escape".
+    void send(const std::string& keys) const;
+    void type(const std::string& literal) const;
+    std::string screen() const;
+    // Waits (up to the timeout) until the screen contains `text`.
+    bool waitFor(const std::string& text, int timeoutMs = 10000) const;
+
+  private:
+    std::string name_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string runCommand(const std::string& command);
+// Waits until `path` exists and returns its contents without the final line break.
+std::string waitForFile(const std::string& path, int timeoutMs = 15000);
