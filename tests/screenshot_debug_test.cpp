@@ -1,0 +1,139 @@
+#include "console/screenshot.h"
+#include "console/terminal_backend.h"
+#include "interaction/debug_commands.h"
+#include "play_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+TEST(Screenshot, ShowsTheWideFrameUntilZ) {
+    VirtualConsole console("a\x1BqZ");
+    PlayFixture play;
+    screenShot(play.world.map(), play.text, play.PosX, play.PosY, play.viewDistance, play.world.width, "v",
+               play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(console.record().fontSizes, (std::vector<int>{10, 30}));
+    EXPECT_EQ(console.record().windowPositions.size(), 2u);
+    EXPECT_TRUE(play.reScreen);
+    EXPECT_EQ(consoleFontSize(), 30);
+    // It ends on a cleared screen; the world loop repaints.
+    EXPECT_EQ(console.row(0), "");
+}
+
+TEST(Screenshot, FrameAtViewDistanceTwentyNine) {
+    // Without a Z the view ends by the termination request, which leaves the
+    // frame on the screen to be looked at.
+    VirtualConsole console("x");
+    PlayFixture play(100);
+    play.PosX = 50;
+    EXPECT_THROW(screenShot(play.world.map(), play.text, play.PosX, play.PosY, play.viewDistance, play.world.width,
+                            "v", play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen,
+                            play.world.biomes()),
+                 TerminationRequest);
+    EXPECT_EQ(console.text(1 + 2 * 31, 3 + 29, 2), "&&");
+    EXPECT_EQ(console.attributeAt(0, 3), 0x07);
+    EXPECT_EQ(console.attributeAt(1 + 2 * 63 - 1, 3), 0x96);
+    EXPECT_EQ(console.row(3 + 59), "                    +----+");
+    EXPECT_EQ(consoleFontSize(), 30);
+}
+
+std::string presentWithFont(int fontSize, const char* lines, const char* columns) {
+    FILE* out = std::tmpfile();
+    FILE* in = std::fopen("/dev/null", "r");
+    setenv("LINES", lines, 1);
+    setenv("COLUMNS", columns, 1);
+    auto backend = makeCursesBackend("xterm-256color", out, in, false);
+    ScreenModel model;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 127; ++x) model.at(x, y) = ScreenCell{U' ', static_cast<std::uint16_t>(y < 35 ? 0x96 : 0x82)};
+    model.usedWidth = 127;
+    model.usedHeight = 70;
+    backend->present(model, fontSize);
+    backend.reset();
+    std::fflush(out);
+    std::rewind(out);
+    std::string bytes;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) bytes += static_cast<char>(c);
+    std::fclose(out);
+    std::fclose(in);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    return bytes;
+}
+
+TEST(Screenshot, SmallFontShowsHalfSizeOnlyWhenTheFrameDoesNotFit) {
+    const std::string upperHalf = "\xE2\x96\x80";
+    EXPECT_NE(presentWithFont(10, "36", "80").find(upperHalf), std::string::npos);
+    EXPECT_EQ(presentWithFont(30, "36", "80").find(upperHalf), std::string::npos);
+    EXPECT_EQ(presentWithFont(10, "80", "200").find(upperHalf), std::string::npos);
+}
+
+struct TeleportCase {
+    const char* typed;
+    int expectedX;
+    int expectedY;
+};
+
+TEST(DebugCommands, TeleportClampsIntoTheWorldAndRefusesWords) {
+    const std::vector<TeleportCase> cases = {
+        {"5 100\r", 5, 100},           {"5\r\r100\r", 5, 100},       {"0 0\r", 1, 1},
+        {"-40 500\r", 1, 298},         {"9999999999 7\r", 18, 7},   {"abc\r", 10, 199},
+        {"12 xyz\r", 10, 199},
+    };
+    for (const TeleportCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        VirtualConsole console(c.typed);
+        PlayFixture play;
+        teleportCommand(play.PosX, play.PosY, play.world.width, play.reScreen);
+        EXPECT_EQ(play.PosX, c.expectedX);
+        EXPECT_EQ(play.PosY, c.expectedY);
+        EXPECT_TRUE(play.reScreen);
+        EXPECT_TRUE(console.model().cursorVisible);
+        // The next prompt still reads what is typed.
+        console.press("3 4\r");
+        teleportCommand(play.PosX, play.PosY, play.world.width, play.reScreen);
+        EXPECT_EQ(play.PosX, 3);
+        EXPECT_EQ(play.PosY, 4);
+    }
+}
+
+TEST(DebugCommands, PromptStandsBelowTheFrame) {
+    VirtualConsole console("1 2\r");
+    PlayFixture play;
+    setConsoleCursorPosition(26, 18);
+    teleportCommand(play.PosX, play.PosY, play.world.width, play.reScreen);
+    EXPECT_EQ(console.row(19), "Teleport to: 1 2");
+}
+
+TEST(DebugCommands, GiveSetsIdAndCountOnly) {
+    VirtualConsole console("12\r");
+    PlayFixture play;
+    play.inventory[3] = InventorySlot{"Stone", 1, 12, true, 0x82, "  "};
+    giveItemCommand(play.inventory, 3, play.reScreen);
+    EXPECT_EQ(play.inventory[3].itemID, 12);
+    EXPECT_EQ(play.inventory[3].itemCount, 99);
+    EXPECT_EQ(play.inventory[3].displayColor, 0x82);
+    EXPECT_EQ(play.inventory[3].itemName, "Stone");
+    EXPECT_EQ(console.row(1), "Give yourself item ID: 12");
+}
+
+TEST(DebugCommands, GiveRefusesWordsAndIdsBeyondSixteenBits) {
+    for (const char* typed : {"abc\r", "40000\r", "-32769\r"}) {
+        SCOPED_TRACE(typed);
+        VirtualConsole console(typed);
+        PlayFixture play;
+        giveItemCommand(play.inventory, 0, play.reScreen);
+        EXPECT_EQ(play.inventory[0].itemID, 0);
+        EXPECT_EQ(play.inventory[0].itemCount, 0);
+        console.press("-5\r");
+        giveItemCommand(play.inventory, 0, play.reScreen);
+        EXPECT_EQ(play.inventory[0].itemID, -5);
+        EXPECT_EQ(play.inventory[0].itemCount, 99);
+    }
+}
+
+} // namespace
