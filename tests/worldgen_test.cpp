@@ -200,13 +200,15 @@ TEST(Generation, LoadingScreenOnlyWhenThePercentageChanges) {
     EXPECT_EQ(revealedCells(wide.loadMap), 100);
 }
 
-TEST(Generation, WidestWorldsDoNotOverflowTheProgress) {
-    ScratchDirectory scratch(true);
-    const TextTable text = englishText();
+TEST(Generation, ProgressOfVeryWideWorldsDoesNotOverflow) {
     VirtualConsole console;
-    const Generated g = generateTestWorld(3, 1000000, text);
-    EXPECT_EQ(console.record().clears, 2); // the first loading screen and the closing message
-    EXPECT_EQ(g.world.map()[999999][150] == 999, true);
+    LoadMap picture = initialLoadMap();
+    bool reScreen = false;
+    int displayedProgress = 98;
+    // x * 100 no longer fits 32 bits here.
+    showColumnProgress(30000000, 30000001, "caption", GenerationProgress{picture, reScreen, displayedProgress});
+    EXPECT_EQ(displayedProgress, 99);
+    EXPECT_EQ(console.row(0), "                caption");
 }
 
 World grassland(int width) {
