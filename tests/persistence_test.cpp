@@ -1,0 +1,277 @@
+#include "console/virtual_console.h"
+#include "core/blocks.h"
+#include "persistence/load_world.h"
+#include "persistence/save_world.h"
+#include "persistence/saves_list.h"
+#include "test_support.h"
+#include "worldgen/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+struct SavedWorld {
+    World world;
+    InventorySlots inventory{};
+    int PosX = 3;
+    int PosY = 198;
+    std::uint32_t seed = 77;
+    int wasdmode = 1;
+    int chosenSlot = 4;
+    int mineSpeed = 5000;
+    LoadMap loadMap = initialLoadMap();
+    bool reScreen = false;
+
+    explicit SavedWorld(World w) : world(std::move(w)) { inventory.fill(emptySlot()); }
+
+    bool save(const TextTable& text, const std::string& name) {
+        return saveWorld(world.map(), text, name, world.width, PosX, PosY, inventory, loadMap, reScreen,
+                         "Saves/" + name + ".txtsave", wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
+    }
+    bool load(const TextTable& text, const std::string& name) {
+        return loadWorld(world.map(), text, PosX, PosY, world.width, "Saves/" + name + ".txtsave", inventory,
+                         loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
+    }
+};
+
+int revealedCells(const LoadMap& map) {
+    int count = 0;
+    for (const auto& row : map)
+        for (const std::int16_t cell : row) count += cell >= 0;
+    return count;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+TEST(SaveFile, LayoutOfASmallWorld) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    VirtualConsole console;
+    SavedWorld saved(makeWorld(6, 200));
+    saved.world.map()[3][150] = 2;
+    saved.world.map()[4][150] = 2;
+    saved.world.map()[2][150] = 0;
+    saved.world.map()[3][200] = waterId;
+    saved.inventory[0] = InventorySlot{"Wood", 8, 12, true, 0x18E6, "  "};
+    saved.inventory[1] = InventorySlot{"Cactus", 5, 3, true, 0x2F, "{}"};
+    saved.seed = 2147483648u;
+    saved.world.biomeMap = {0, 3, 3, 0, 0, 0};
+    ASSERT_TRUE(saved.save(text, "small"));
+    const std::string file = scratch.read("Saves/small.txtsave");
+    const std::vector<std::string> rows = lines(file);
+    ASSERT_EQ(rows.size(), 354u);
+    EXPECT_EQ(rows[0], "6");
+    EXPECT_EQ(rows[1], "999 999 999 999 999 999 -1000");
+    EXPECT_EQ(rows[1 + 150], "999 0 2 2 2 999 -1000");
+    EXPECT_EQ(rows[1 + 100], "999 0 4 999 -1000");
+    EXPECT_EQ(rows[1 + 200], "999 1 2 -5 1 1 1 999 -1000");
+    EXPECT_EQ(rows[1 + 299], "4 4 4 4 4 4 -1000");
+    EXPECT_EQ(rows[301], "");
+    EXPECT_EQ(rows[302], "3 198");
+    EXPECT_EQ(rows[303], "");
+    EXPECT_EQ(rows[304], "8 12 1 6374 JB");
+    EXPECT_EQ(rows[305], "");
+    EXPECT_EQ(rows[306], "5 3 1 47 {}");
+    EXPECT_EQ(rows[308], "0 0 1 7 JB");
+    EXPECT_EQ(rows[348], "2147483648");
+    EXPECT_EQ(rows[349], "1");
+    EXPECT_EQ(rows[350], "4");
+    EXPECT_EQ(rows[351], "5000");
+    EXPECT_EQ(rows[352], "");
+    // The last plains run takes in column Xsize-1; no line break at the end.
+    EXPECT_EQ(rows[353], "3 2 0 3 ");
+    EXPECT_NE(file.back(), '\n');
+    EXPECT_EQ(file.find('\r'), std::string::npos);
+    // One picture's worth of the loading screen, then the message and pause.
+    EXPECT_EQ(revealedCells(saved.loadMap), 100);
+    EXPECT_EQ(console.row(0), "          World saved.");
+    EXPECT_EQ(console.record().sleeps, std::vector<int>{1000});
+    EXPECT_FALSE(std::filesystem::exists("Saves/small.txtsave.tmp"));
+}
+
+TEST(SaveFile, RoundTripOfAGeneratedWorldGivesTheSameBytes) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    VirtualConsole console;
+    SavedWorld first(allocateWorld(500));
+    generateWorld(first.world.map(), text, 4242, first.PosX, first.PosY, 500, first.inventory, first.loadMap,
+                  first.reScreen, first.world.biomes());
+    first.seed = 4242;
+    first.inventory[2] = InventorySlot{"Leaves", 9, 17, true, 0xA2, "--"};
+    first.inventory[21] = InventorySlot{"x", 16, 99, true, 0x87, "\xCE\xCE"};
+    first.wasdmode = 2;
+    first.chosenSlot = 21;
+    first.mineSpeed = 12000;
+    ASSERT_TRUE(first.save(text, "round"));
+    const std::string bytes = scratch.read("Saves/round.txtsave");
+
+    SavedWorld second(allocateWorld(500));
+    second.loadMap = initialLoadMap();
+    ASSERT_TRUE(second.load(text, "round"));
+    EXPECT_EQ(revealedCells(second.loadMap), 1) << "101 calls: a whole picture, then one cell";
+    EXPECT_EQ(second.world.cells, first.world.cells);
+    EXPECT_EQ(second.world.biomeMap, first.world.biomeMap);
+    EXPECT_EQ(second.PosX, first.PosX);
+    EXPECT_EQ(second.PosY, first.PosY);
+    EXPECT_EQ(second.seed, 4242u);
+    EXPECT_EQ(second.wasdmode, 2);
+    EXPECT_EQ(second.chosenSlot, 21);
+    EXPECT_EQ(second.mineSpeed, 12000);
+    EXPECT_EQ(second.inventory[2].itemName, "Leaves");
+    EXPECT_EQ(second.inventory[2].displayStruct, "--");
+    EXPECT_EQ(second.inventory[21].displayStruct, "\xCE\xCE");
+    EXPECT_EQ(second.inventory[0].itemName, "unknown_item");
+    EXPECT_EQ(second.inventory[0].displayStruct, "  ");
+    EXPECT_EQ(second.inventory[0].displayColor, 7);
+    EXPECT_EQ(console.row(0), "             World loaded.");
+    ASSERT_TRUE(second.save(text, "round"));
+    EXPECT_EQ(scratch.read("Saves/round.txtsave"), bytes);
+}
+
+TEST(SaveFile, BiomeRunsEndingAtEitherLastColumnLoadAlike) {
+    ScratchDirectory scratch(true);
+    const TextTable text = englishText();
+    VirtualConsole console;
+    std::string grid;
+    for (int y = 0; y < 300; ++y) grid += "999 0 3 999 -1000\n";
+    const std::string head = "5\n" + grid + "\n2 5\n\n" + [] {
+        std::string slots;
+        for (int i = 0; i < 22; ++i) slots += "0 0 1 7 JB\n\n";
+        return slots;
+    }() + "1\n0\n0\n5000\n\n";
+    for (const std::string& biomes : {std::string("3 1 0 3 "), std::string("3 1 0 2 ")}) {
+        scratch.write("Saves/b.txtsave", head + biomes);
+        SavedWorld loaded(allocateWorld(5));
+        ASSERT_TRUE(loaded.load(text, "b"));
+        EXPECT_EQ(loaded.world.biomeMap, (std::vector<std::int16_t>{0, 3, 0, 0, 0}));
+    }
+    // A short biome section leaves plains; a slot line "5 3 1 47 {}" is cactus.
+    std::string slots = "5 3 1 47 {}\n\n";
+    for (int i = 1; i < 22; ++i) slots += "0 0 1 7 JB\n\n";
+    scratch.write("Saves/b.txtsave", "5\n" + grid + "\n2 5\n\n" + slots + "1\n0\n0\n5000\n\n3 1 ");
+    SavedWorld loaded(allocateWorld(5));
+    ASSERT_TRUE(loaded.load(text, "b"));
+    EXPECT_EQ(loaded.inventory[0].itemID, 5);
+    EXPECT_EQ(loaded.inventory[0].itemCount, 3);
+    EXPECT_EQ(loaded.inventory[0].itemName, "Cactus");
+    EXPECT_EQ(loaded.world.biomeMap, (std::vector<std::int16_t>{0, 3, 0, 0, 0}));
+}
+
+TEST(SavesList, EachNameOnceInTheOrderSaved) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    VirtualConsole console;
+    SavedWorld world(makeWorld(5));
+    ASSERT_TRUE(world.save(text, "first world"));
+    ASSERT_TRUE(world.save(text, "second"));
+    ASSERT_TRUE(world.save(text, "first world"));
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\nfirst world\nsecond");
+    // A list edited with CRLF line ends still knows its names.
+    scratch.write("Saves/saveslist", "\r\nfirst world\r\nsecond\r\n");
+    ASSERT_TRUE(world.save(text, "second"));
+    EXPECT_EQ(readSavesList(), (std::vector<std::string>{"first world", "second"}));
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\r\nfirst world\r\nsecond\r\n");
+}
+
+TEST(SaveFile, AFailedSaveKeepsTheOldFileAndSaysSo) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    scratch.write("Saves/kept.txtsave", "the old save");
+    // A folder where the temporary file must go makes the write fail, even
+    // for root.
+    std::filesystem::create_directory("Saves/kept.txtsave.tmp");
+    VirtualConsole console("x");
+    SavedWorld world(makeWorld(5));
+    EXPECT_FALSE(world.save(text, "kept"));
+    EXPECT_EQ(scratch.read("Saves/kept.txtsave"), "the old save");
+    EXPECT_NE(console.row(0).find("could not be saved"), std::string::npos) << console.row(0);
+    EXPECT_EQ(console.keysLeft(), 0u) << "the message waits for a key";
+    EXPECT_FALSE(terminationRequested());
+    EXPECT_FALSE(savesListContains("kept"));
+}
+
+TEST(SaveFile, FailedSaveDuringTerminationDoesNotWait) {
+    ScratchDirectory scratch(true);
+    const TextTable text = englishText();
+    VirtualConsole console("x");
+    requestTermination(143);
+    SavedWorld world(makeWorld(5));
+    EXPECT_FALSE(world.save(text, "nowhere")); // no Saves folder
+    EXPECT_EQ(console.keysLeft(), 1u);
+}
+
+TEST(SaveWidth, OnlyAWholeNumberFromThreeToAMillion) {
+    ScratchDirectory scratch;
+    const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+        {"40\n999", 40},       {"3", 3},           {"1000000 x", 1000000}, {"2\n", std::nullopt},
+        {"0", std::nullopt},   {"-5", std::nullopt}, {"1000000000", std::nullopt}, {"40abc", std::nullopt},
+        {"", std::nullopt},    {"abc", std::nullopt}, {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [contents, width] : cases) {
+        scratch.write("w.txtsave", contents);
+        EXPECT_EQ(readSaveWidth("w.txtsave"), width) << contents;
+    }
+    EXPECT_EQ(readSaveWidth("missing.txtsave"), std::nullopt);
+}
+
+TEST(LoadWorld, BrokenFilesNeverWriteOutsideTheGrid) {
+    ScratchDirectory scratch(true);
+    const TextTable text = englishText();
+    std::filesystem::create_directory("Saves");
+    VirtualConsole console;
+    SavedWorld good(makeWorld(8));
+    ASSERT_TRUE(good.save(text, "good"));
+    const std::string file = scratch.read("Saves/good.txtsave");
+    std::vector<std::pair<std::string, std::string>> broken = {
+        {"empty", ""},
+        {"garbage token in the grid", "8\n999 zz -1000\n"},
+        {"run count of a billion", "8\n999 0 1000000000 -1000\n"},
+        {"negative run count then the end", "8\n999 0 -7 999 -1000\n"},
+        {"id beyond 16 bits", "8\n70000 1 -1000\n"},
+        {"inventory cut short", file.substr(0, file.find("0 0 1 7 JB") + 4)},
+        {"settings not numbers", file.substr(0, file.rfind("5000")) + "fast\n\n0 6 "},
+        {"negative seed", file.substr(0, file.find("77\n")) + "-77\n1\n4\n5000\n\n0 6 "},
+    };
+    for (std::size_t cut : {std::size_t{1}, std::size_t{20}, file.size() / 2, file.find("\n\n") + 1})
+        broken.emplace_back("truncated at " + std::to_string(cut), file.substr(0, cut));
+    for (const auto& [description, contents] : broken) {
+        SCOPED_TRACE(description);
+        scratch.write("Saves/bad.txtsave", contents);
+        SavedWorld loaded(allocateWorld(8));
+        EXPECT_FALSE(loaded.load(text, "bad"));
+        EXPECT_EQ(scratch.read("Saves/bad.txtsave"), contents);
+    }
+    SavedWorld missing(allocateWorld(8));
+    EXPECT_FALSE(missing.load(text, "missing"));
+}
+
+TEST(LoadWorld, OverlongRowsAreCutAtTheLastColumn) {
+    ScratchDirectory scratch(true);
+    const TextTable text = englishText();
+    VirtualConsole console;
+    std::string grid;
+    for (int y = 0; y < 300; ++y) grid += y == 5 ? "999 2 40 999 999 999 -1000\n" : "999 0 3 999 -1000\n";
+    std::string slots;
+    for (int i = 0; i < 22; ++i) slots += "0 0 1 7 JB\n\n";
+    scratch.write("Saves/long.txtsave", "5\n" + grid + "\n2 5\n\n" + slots + "1\n0\n77\n5000\n\n0 3 ");
+    SavedWorld loaded(allocateWorld(5));
+    ASSERT_TRUE(loaded.load(text, "long"));
+    EXPECT_EQ(loaded.world.map()[0][5], 999);
+    for (int x = 1; x < 5; ++x) EXPECT_EQ(loaded.world.map()[x][5], 2);
+    EXPECT_EQ(loaded.chosenSlot, 0) << "a slot outside 0 to 21 becomes 0";
+}
+
+} // namespace
