@@ -14,6 +14,7 @@
 namespace {
 
 const std::string blankLine(46, ' ');
+const std::string widthRefused = "the world width must be a number from 3 to 1000000";
 constexpr std::size_t maxNameLength = 34;
 
 bool nameStaysInSavesFolder(const std::string& name) {
@@ -96,11 +97,11 @@ void askForWidth(int& Xsize, const TextTable& text) {
         setConsoleCursorPosition(0, typingRow);
         std::cout << blankLine << '\n';
         setConsoleAttribute(0x0B);
-        std::cout << "the world width must be a number from 3 to 1000000";
+        std::cout << widthRefused;
         setConsoleCursorPosition(0, typingRow);
     }
     setConsoleCursorPosition(0, typingRow + 1);
-    std::cout << blankLine;
+    std::cout << std::string(widthRefused.size(), ' ');
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << '\n' << text[9];
 }
