@@ -79,6 +79,13 @@ class ModelOutputBuffer : public std::streambuf {
 };
 
 class KeyboardInputBuffer : public std::streambuf {
+  public:
+    // Forget the rest of a typed line, so a new console starts with nothing.
+    void discard() {
+        line_.clear();
+        setg(nullptr, nullptr, nullptr);
+    }
+
   protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
@@ -138,7 +145,7 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     // A read that is cut off by a termination request must leave the stream
     // with the request, not end as a quiet failed extraction.
     std::cin.exceptions(std::ios::badbit);
-    inputBuffer.pubsetbuf(nullptr, 0);
+    inputBuffer.discard();
 }
 
 void stopConsole() {

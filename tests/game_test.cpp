@@ -40,8 +40,8 @@ TEST(Game, AWholeSessionCreatesPlaysSavesAndLoadsAWorld) {
     // Mine the block below in mining mode, put it back from building mode,
     // give slot 1 some cactus, leave.
     VirtualConsole console(createAlpha + "Ls" + "eLE" + "L" + "r5\r" + "\x1B");
-    console.press("\r\r");       // play, pick alpha
-    console.press("\x1B");       // leave at once
+    console.press("\r\r"); // play, pick alpha
+    console.press("\x1B"); // leave at once
     console.press(exitGame);
     GameState state;
     EXPECT_EQ(playGame(state), 0);
@@ -99,7 +99,11 @@ TEST(Game, NewWorldAfterALoadedOneStartsWithDefaults) {
         playGame(state);
     }
     // Load alpha (mode 2), leave, then create beta and leave at once.
-    VirtualConsole console("\r\r\x1B" "\rE" "beta\r7\r30\r" "\x1B" + exitGame);
+    VirtualConsole console("\r\r\x1B"
+                           "\rE"
+                           "beta\r7\r30\r"
+                           "\x1B" +
+                           exitGame);
     GameState state;
     EXPECT_EQ(playGame(state), 0);
     EXPECT_EQ(fileLines(scratch.read("Saves/beta.txtsave"))[349], "0");
@@ -108,9 +112,9 @@ TEST(Game, NewWorldAfterALoadedOneStartsWithDefaults) {
 }
 
 TEST(Game, AnUnusableSaveReturnsToTheMainMenuUntouched) {
-    for (const std::string& contents : {std::string("abc"), std::string("0\n"), std::string("-5"),
-                                        std::string("1000000000"), std::string("40\n999 0 1000000000 -1000\n"),
-                                        std::string("5\n999 999")}) {
+    for (const std::string& contents :
+         {std::string("abc"), std::string("0\n"), std::string("-5"), std::string("1000000000"),
+          std::string("40\n999 0 1000000000 -1000\n"), std::string("5\n999 999")}) {
         SCOPED_TRACE(contents);
         ScratchDirectory scratch(true);
         scratch.write("Saves/saveslist", "\nbroken");

@@ -259,8 +259,10 @@ TEST(WorldList, PicksAWorldWithTheKeys) {
 TEST(WorldList, LayoutAndHeadingIndents) {
     ScratchDirectory scratch(true);
     scratch.write("Saves/saveslist", "\na\nbb");
-    for (const auto& [language, title, subtitle] :
-         {std::tuple<std::string, int, int>{"English", 16, 8}, {"Polski", 16, 9}, {"Deutsch", 15, 3}, {"Klingon", 0, 0}}) {
+    for (const auto& [language, title, subtitle] : {std::tuple<std::string, int, int>{"English", 16, 8},
+                                                    {"Polski", 16, 9},
+                                                    {"Deutsch", 15, 3},
+                                                    {"Klingon", 0, 0}}) {
         SCOPED_TRACE(language);
         ListState list;
         VirtualConsole console("s");

@@ -9,7 +9,8 @@
 namespace {
 
 void mine(PlayFixture& play, int x, int y) {
-    blockBreak(play.world.map(), play.text, x, y, play.mineSpeed, play.inventory, play.reScreen, play.viewDistance);
+    blockBreak(play.world.map(), play.text, x, y, play.mineSpeed, play.inventory, play.reScreen,
+               play.viewDistance);
 }
 
 TEST(Mining, MessageBarAndDelaysForStone) {
@@ -64,8 +65,8 @@ TEST(Mining, BarAttributesStepByStep) {
     EXPECT_EQ(console.row(19), "              Mining Stone:");
     EXPECT_EQ(console.row(20), "");
     EXPECT_EQ(console.text(14, 21, 15), "               ");
-    const std::vector<std::uint16_t> expected = {0xA0, 0xA0, 0x07, 0xA0, 0xA0, 0x07, 0xE0, 0xE0, 0x07,
-                                                 0xE0, 0xE0, 0x07, 0xC0, 0xC0, 0x07};
+    const std::vector<std::uint16_t> expected = {0xA0, 0xA0, 0x07, 0xA0, 0xA0, 0x07, 0xE0, 0xE0,
+                                                 0x07, 0xE0, 0xE0, 0x07, 0xC0, 0xC0, 0x07};
     for (int i = 0; i < 15; ++i) EXPECT_EQ(console.attributeAt(14 + i, 21), expected[i]) << i;
 }
 
@@ -199,8 +200,7 @@ TEST(InventoryMenu, SelectionSkipsEmptySlotsWithinItsStepLimits) {
         SCOPED_TRACE(c.description);
         VirtualConsole console;
         PlayFixture play;
-        for (const int slot : c.filled)
-            play.inventory[slot] = InventorySlot{"Dirt", 2, 1, true, 0x64, "  "};
+        for (const int slot : c.filled) play.inventory[slot] = InventorySlot{"Dirt", 2, 1, true, 0x64, "  "};
         play.chosenSlot = c.start;
         std::vector<int> seen;
         for (const char key : c.keys) {
@@ -224,9 +224,9 @@ TEST(InventoryMenu, LeftArrowActsAsKAndEscapeDoesNotClose) {
     play.chosenSlot = 3;
     console.pressSpecial(224, 75);
     console.press("\x1B");
-    EXPECT_THROW(InventoryMenu(play.text, play.drawInventory, play.chosenSlot, play.inventory, play.world.map(),
-                               play.PosX, play.PosY, play.world.width, "v", play.wasdmode, play.viewDistance,
-                               play.reScreen, play.world.biomes()),
+    EXPECT_THROW(InventoryMenu(play.text, play.drawInventory, play.chosenSlot, play.inventory,
+                               play.world.map(), play.PosX, play.PosY, play.world.width, "v", play.wasdmode,
+                               play.viewDistance, play.reScreen, play.world.biomes()),
                  TerminationRequest);
     // 224 is ignored, 75 is K: from 3 back to 0; Escape only repainted.
     EXPECT_EQ(play.chosenSlot, 0);

@@ -24,15 +24,13 @@ TEST(Movement, RulesOfTheDirectionKeys) {
     const std::vector<MoveCase> cases = {
         {"S1 walk", 0, [](PlayFixture&) {}, "a", 9, 199},
         {"S2 step up", 0, [](PlayFixture& p) { p.cell(9, 199) = stone; }, "a", 9, 198},
-        {"S3 through a two-high wall",
-         0,
+        {"S3 through a two-high wall", 0,
          [](PlayFixture& p) {
              p.cell(9, 199) = stone;
              p.cell(9, 198) = stone;
          },
          "a", 8, 199},
-        {"S3 through a tunnel end",
-         0,
+        {"S3 through a tunnel end", 0,
          [](PlayFixture& p) {
              p.cell(9, 199) = stone;
              p.cell(10, 198) = stone;
@@ -47,25 +45,27 @@ TEST(Movement, RulesOfTheDirectionKeys) {
          "a", 10, 199},
         {"no S3 at column 1", 0, [](PlayFixture& p) { p.PosX = 1; }, "a", 1, 199},
         {"no S3 at column Xsize-2", 0, [](PlayFixture& p) { p.PosX = 18; }, "d", 18, 199},
-        {"S1 then gravity", 0, [](PlayFixture& p) { p.cell(11, 200) = 0; p.cell(11, 201) = 0; }, "d", 11, 201},
+        {"S1 then gravity", 0,
+         [](PlayFixture& p) {
+             p.cell(11, 200) = 0;
+             p.cell(11, 201) = 0;
+         },
+         "d", 11, 201},
         {"U1 jump stays up", 0, [](PlayFixture&) {}, "w", 10, 198},
-        {"jump then step onto a two-high wall",
-         0,
+        {"jump then step onto a two-high wall", 0,
          [](PlayFixture& p) {
              p.cell(9, 199) = stone;
              p.cell(9, 198) = stone;
          },
          "wa", 9, 197},
         {"U2 in the air falls", 0, [](PlayFixture& p) { p.PosY = 190; }, "w", 10, 199},
-        {"U3 swim up",
-         0,
+        {"U3 swim up", 0,
          [](PlayFixture& p) {
              for (int y = 195; y <= 199; ++y) p.cell(10, y) = waterId;
              p.PosY = 197;
          },
          "w", 10, 196},
-        {"U3 at the surface, twice",
-         0,
+        {"U3 at the surface, twice", 0,
          [](PlayFixture& p) {
              for (int y = 195; y <= 199; ++y) p.cell(10, y) = waterId;
              p.PosY = 195;
@@ -85,19 +85,24 @@ TEST(Movement, RulesOfTheDirectionKeys) {
          "s", 10, 199},
         {"D3 dry ground", 0, [](PlayFixture&) {}, "s", 10, 199},
         {"mining mode walks into a passable cell", 1,
-         [](PlayFixture& p) { p.cell(9, 200) = 0; p.cell(9, 201) = 0; }, "a", 9, 201},
+         [](PlayFixture& p) {
+             p.cell(9, 200) = 0;
+             p.cell(9, 201) = 0;
+         },
+         "a", 9, 201},
         {"mining mode never steps up", 1, [](PlayFixture& p) { p.cell(9, 199) = 3; }, "a", 10, 199},
         {"mining mode below drops into the hole", 1, [](PlayFixture&) {}, "s", 10, 200},
         {"mining mode at the border does nothing", 1, [](PlayFixture& p) { p.PosX = 1; }, "a", 1, 199},
-        {"building mode with an empty slot walks", 2, [](PlayFixture& p) { p.cell(8, 199) = stone; }, "a", 9, 199},
+        {"building mode with an empty slot walks", 2, [](PlayFixture& p) { p.cell(8, 199) = stone; }, "a", 9,
+         199},
         {"building mode hangs beside a ledge", 2,
          [](PlayFixture& p) {
              for (int y = 200; y < 299; ++y) p.cell(9, y) = 0;
          },
          "a", 9, 199},
         {"building mode jumps without a ceiling", 2, [](PlayFixture&) {}, "w", 10, 198},
-        {"building mode under a ceiling does not jump", 2, [](PlayFixture& p) { p.cell(10, 197) = stone; }, "w", 10,
-         199},
+        {"building mode under a ceiling does not jump", 2, [](PlayFixture& p) { p.cell(10, 197) = stone; },
+         "w", 10, 199},
         {"unknown mode: direction keys do nothing", 5, [](PlayFixture& p) { p.PosY = 190; }, "adws", 10, 190},
     };
     for (const MoveCase& c : cases) {
@@ -196,8 +201,8 @@ TEST(Gravity, LongFallPaintsEveryRowButTheLast) {
     VirtualConsole console;
     PlayFixture play;
     play.PosY = 139;
-    gravity(play.world.map(), play.text, play.PosX, play.PosY, 6, play.world.width, "v", false, 0, play.inventory, 0,
-            play.reScreen, play.world.biomes());
+    gravity(play.world.map(), play.text, play.PosX, play.PosY, 6, play.world.width, "v", false, 0,
+            play.inventory, 0, play.reScreen, play.world.biomes());
     EXPECT_EQ(play.PosY, 199);
     EXPECT_EQ(console.record().sleeps.size(), 59u);
     EXPECT_EQ(console.sleepTotal(), 148);
@@ -230,14 +235,15 @@ TEST(Gravity, ShortFallsWaterAndGround) {
              p.PosY = 180;
              for (int y = 195; y <= 199; ++y) p.cell(10, y) = waterId;
          },
-         195,
-         std::vector<int>(14, 4)},
-        {"through plants", [](PlayFixture& p) {
+         195, std::vector<int>(14, 4)},
+        {"through plants",
+         [](PlayFixture& p) {
              p.PosY = 196;
              p.cell(10, 197) = -7;
              p.cell(10, 199) = -14;
          },
-         199, {10, 10}},
+         199,
+         {10, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

@@ -216,9 +216,17 @@ TEST(SaveFile, FailedSaveDuringTerminationDoesNotWait) {
 TEST(SaveWidth, OnlyAWholeNumberFromThreeToAMillion) {
     ScratchDirectory scratch;
     const std::vector<std::pair<std::string, std::optional<int>>> cases = {
-        {"40\n999", 40},       {"3", 3},           {"1000000 x", 1000000}, {"2\n", std::nullopt},
-        {"0", std::nullopt},   {"-5", std::nullopt}, {"1000000000", std::nullopt}, {"40abc", std::nullopt},
-        {"", std::nullopt},    {"abc", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"40\n999", 40},
+        {"3", 3},
+        {"1000000 x", 1000000},
+        {"2\n", std::nullopt},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"1000000000", std::nullopt},
+        {"40abc", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [contents, width] : cases) {
         scratch.write("w.txtsave", contents);

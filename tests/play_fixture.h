@@ -30,8 +30,8 @@ struct PlayFixture {
 
     // One call of Move; the console must hold the key.
     void move() {
-        Move(world.map(), text, PosX, PosY, running, mineSpeed, viewDistance, world.width, "Vorndale Beta 1.2.2",
-             drawInventory, chosenSlot, inventory, wasdmode, reScreen, world.biomes());
+        Move(world.map(), text, PosX, PosY, running, mineSpeed, viewDistance, world.width,
+             "Vorndale Beta 1.2.2", drawInventory, chosenSlot, inventory, wasdmode, reScreen, world.biomes());
     }
 
     // Presses each key and lets Move handle it, one call per key.

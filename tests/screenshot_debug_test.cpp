@@ -30,9 +30,9 @@ TEST(Screenshot, FrameAtViewDistanceTwentyNine) {
     VirtualConsole console("x");
     PlayFixture play(100);
     play.PosX = 50;
-    EXPECT_THROW(screenShot(play.world.map(), play.text, play.PosX, play.PosY, play.viewDistance, play.world.width,
-                            "v", play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen,
-                            play.world.biomes()),
+    EXPECT_THROW(screenShot(play.world.map(), play.text, play.PosX, play.PosY, play.viewDistance,
+                            play.world.width, "v", play.drawInventory, play.chosenSlot, play.inventory, 0,
+                            play.reScreen, play.world.biomes()),
                  TerminationRequest);
     EXPECT_EQ(console.text(1 + 2 * 31, 3 + 29, 2), "&&");
     EXPECT_EQ(console.attributeAt(0, 3), 0x07);
@@ -49,7 +49,8 @@ std::string presentWithFont(int fontSize, const char* lines, const char* columns
     auto backend = makeCursesBackend("xterm-256color", out, in, false);
     ScreenModel model;
     for (int y = 0; y < 70; ++y)
-        for (int x = 0; x < 127; ++x) model.at(x, y) = ScreenCell{U' ', static_cast<std::uint16_t>(y < 35 ? 0x96 : 0x82)};
+        for (int x = 0; x < 127; ++x)
+            model.at(x, y) = ScreenCell{U' ', static_cast<std::uint16_t>(y < 35 ? 0x96 : 0x82)};
     model.usedWidth = 127;
     model.usedHeight = 70;
     backend->present(model, fontSize);
@@ -80,9 +81,8 @@ struct TeleportCase {
 
 TEST(DebugCommands, TeleportClampsIntoTheWorldAndRefusesWords) {
     const std::vector<TeleportCase> cases = {
-        {"5 100\r", 5, 100},           {"5\r\r100\r", 5, 100},       {"0 0\r", 1, 1},
-        {"-40 500\r", 1, 298},         {"9999999999 7\r", 18, 7},   {"abc\r", 10, 199},
-        {"12 xyz\r", 10, 199},
+        {"5 100\r", 5, 100},       {"5\r\r100\r", 5, 100}, {"0 0\r", 1, 1},       {"-40 500\r", 1, 298},
+        {"9999999999 7\r", 18, 7}, {"abc\r", 10, 199},     {"12 xyz\r", 10, 199},
     };
     for (const TeleportCase& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -57,7 +57,8 @@ TEST(WorldView, WindowSizeAndMarginFollowTheViewDistance) {
         int viewDistance;
         int margin;
     };
-    for (const Case c : {Case{5, 8}, Case{6, 6}, Case{7, 4}, Case{8, 2}, Case{10, 0}, Case{29, 1}, Case{0, 0}}) {
+    for (const Case c :
+         {Case{5, 8}, Case{6, 6}, Case{7, 4}, Case{8, 2}, Case{10, 0}, Case{29, 1}, Case{0, 0}}) {
         SCOPED_TRACE(c.viewDistance);
         VirtualConsole console;
         Frame frame;
@@ -169,12 +170,14 @@ TEST(WorldView, OpenInventoryShowsTheOtherSlots) {
         VirtualConsole console;
         Frame frame;
         for (int slot = 0; slot < 22; ++slot)
-            frame.inventory[slot] = InventorySlot{"x", static_cast<std::int16_t>(slot + 1), slot + 1, true, 7, "ab"};
+            frame.inventory[slot] =
+                InventorySlot{"x", static_cast<std::int16_t>(slot + 1), slot + 1, true, 7, "ab"};
         frame.chosenSlot = chosen;
         frame.drawInventory = true;
         frame.paint();
         EXPECT_EQ(console.row(16), "                    +----+");
-        EXPECT_EQ(console.row(17), "                    |ab" + std::to_string(chosen + 1) + (chosen < 9 ? " |" : "|"));
+        EXPECT_EQ(console.row(17),
+                  "                    |ab" + std::to_string(chosen + 1) + (chosen < 9 ? " |" : "|"));
         EXPECT_EQ(console.row(18), "     +----+----+----+----+----+----+----+");
         const std::string firstRow = chosen == 0 ? "     |ab2 |ab3 |ab4 |ab5 |ab6 |ab7 |ab8 |"
                                                  : "     |ab1 |ab2 |ab3 |ab4 |ab5 |ab6 |ab7 |";

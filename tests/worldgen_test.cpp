@@ -15,7 +15,6 @@
 
 namespace {
 
-
 constexpr int PINNED_DRAWS = 569967;
 constexpr std::uint64_t PINNED_FINGERPRINT = 18022585722404440932ull;
 
@@ -50,7 +49,9 @@ int drawsTaken(std::uint32_t seed, const std::array<int, 4>& following) {
 
 std::uint64_t fingerprint(const Generated& g) {
     std::uint64_t hash = 1469598103934665603ull;
-    const auto mix = [&hash](long long value) { hash = (hash ^ static_cast<std::uint64_t>(value)) * 1099511628211ull; };
+    const auto mix = [&hash](long long value) {
+        hash = (hash ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+    };
     for (const BlockId cell : g.world.cells) mix(cell);
     for (const std::int16_t biome : g.world.biomeMap) mix(biome);
     mix(g.PosX);
@@ -65,7 +66,9 @@ int revealedCells(const LoadMap& map) {
     return count;
 }
 
-bool isVegetation(BlockId id) { return id == 0 || id == 5 || id == 8 || id == 9 || (id <= -6 && id >= -16); }
+bool isVegetation(BlockId id) {
+    return id == 0 || id == 5 || id == 8 || id == 9 || (id <= -6 && id >= -16);
+}
 
 // What is wrong with one generated terrain column, or "".
 std::string columnFault(Map map, int x) {
@@ -89,8 +92,8 @@ TEST(Biomes, NamesAndIds) {
     EXPECT_EQ(randomBiome(0), "plains");
     EXPECT_EQ(randomBiome(1), "desert");
     EXPECT_EQ(randomBiome(2), "forest");
-    const std::vector<std::pair<std::string, int>> ids = {
-        {"plains", 0}, {"beach", 1}, {"lake", 2}, {"beach_end", 1}, {"desert", 3}, {"forest", 4}};
+    const std::vector<std::pair<std::string, int>> ids = {{"plains", 0},    {"beach", 1},  {"lake", 2},
+                                                          {"beach_end", 1}, {"desert", 3}, {"forest", 4}};
     for (const auto& [name, id] : ids) EXPECT_EQ(biomeID(name), id) << name;
 }
 
@@ -114,9 +117,10 @@ TEST(Generation, FixedSeedAndWidthGiveAFixedWorld) {
         while (isVegetation(world.world.map()[x][y])) ++y;
         surface += std::to_string(y) + ",";
     }
-    EXPECT_EQ(surface, "104,104,104,104,104,103,103,103,103,103,103,103,103,103,103,102,102,102,102,102,101,101,101,"
-                       "101,101,102,102,102,102,102,102,102,102,101,101,101,101,101,100,100,100,100,99,99,99,99,98,"
-                       "98,98,98,97,97,97,97,97,97,96,96,");
+    EXPECT_EQ(surface,
+              "104,104,104,104,104,103,103,103,103,103,103,103,103,103,103,102,102,102,102,102,101,101,101,"
+              "101,101,102,102,102,102,102,102,102,102,101,101,101,101,101,100,100,100,100,99,99,99,99,98,"
+              "98,98,98,97,97,97,97,97,97,96,96,");
     // Inventory emptied, closing message, the pause.
     for (const InventorySlot& slot : world.inventory) EXPECT_EQ(slot.itemName, "air");
     EXPECT_EQ(console.row(0), "          Your world is ready!");
@@ -206,7 +210,8 @@ TEST(Generation, ProgressOfVeryWideWorldsDoesNotOverflow) {
     bool reScreen = false;
     int displayedProgress = 98;
     // x * 100 no longer fits 32 bits here.
-    showColumnProgress(30000000, 30000001, "caption", GenerationProgress{picture, reScreen, displayedProgress});
+    showColumnProgress(30000000, 30000001, "caption",
+                       GenerationProgress{picture, reScreen, displayedProgress});
     EXPECT_EQ(displayedProgress, 99);
     EXPECT_EQ(console.row(0), "                caption");
 }
@@ -268,14 +273,7 @@ TEST(Structures, TreeIsRefusedNearTheEdgesWithASpace) {
 
 TEST(Structures, BrokenTreeFilesPlaceNothingAndNeverLeaveTheGrid) {
     const std::vector<std::string> files = {
-        "",
-        "3",
-        "abc def",
-        "2 2\n9 9\n9",
-        "2 2\n9 x 9 9",
-        "-3 4\n",
-        "0 5\n",
-        "100000000 100000000\n",
+        "", "3", "abc def", "2 2\n9 9\n9", "2 2\n9 x 9 9", "-3 4\n", "0 5\n", "100000000 100000000\n",
     };
     for (const std::string& contents : files) {
         SCOPED_TRACE(contents);
