@@ -1,0 +1,31 @@
+#include "fuzz/load_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Every input the fuzzer ever found to crash the loader stays here, and so
+// do the real save files it starts from.
+TEST(LoaderRegressions, EveryKeptInputLoadsWithoutFault) {
+    int inputs = 0;
+    for (const char* folder : {"tests/fuzz/corpus", "tests/fuzz/regressions"}) {
+        const std::filesystem::path path = std::filesystem::path(VORNDALE_SOURCE_DIR) / folder;
+        if (!std::filesystem::exists(path)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            if (!entry.is_regular_file() || entry.path().filename() == "README") continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << file.rdbuf();
+            SCOPED_TRACE(entry.path().string());
+            loadSaveBytes(bytes.str());
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 0);
+}
+
+} // namespace
