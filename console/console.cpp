@@ -13,7 +13,8 @@ struct ConsoleState {
     ScreenModel model;
     std::unique_ptr<ConsoleBackend> backend;
     ConsoleRecord record;
-    // The second byte of a special key, handed out by the next read.
+    // The second byte of a special key, handed out by the next read, and
+    // keys typed ahead by the program itself.
     std::deque<unsigned char> pendingBytes;
     int fontSize = 30;
     bool terminating = false;
@@ -108,6 +109,11 @@ std::streambuf* savedCin = nullptr;
 std::vector<unsigned char> nextKeyPress() {
     ConsoleState& console = state();
     if (console.terminating) throw TerminationRequest{console.exitStatus};
+    if (!console.pendingBytes.empty()) {
+        const unsigned char byte = console.pendingBytes.front();
+        console.pendingBytes.pop_front();
+        return {byte};
+    }
     flushConsole();
     std::vector<unsigned char> press;
     if (!console.backend || !console.backend->readKey(press) || press.empty()) {
@@ -195,6 +201,7 @@ int consoleFontSize() {
 
 int readKey() {
     ConsoleState& console = state();
+    if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
         const std::vector<unsigned char> press = nextKeyPress();
         console.pendingBytes.assign(press.begin(), press.end());
@@ -238,4 +245,8 @@ bool terminalWritable() {
 
 int terminationExitStatus() {
     return state().exitStatus;
+}
+
+void consoleTypeAhead(std::string_view keys) {
+    for (const char key : keys) state().pendingBytes.push_back(static_cast<unsigned char>(key));
 }

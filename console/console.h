@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Thrown by every key and line read once input has ended or a termination
@@ -48,6 +49,9 @@ void showConsoleCursor();
 void SetConsoleFontSize(int size);
 void SetConsolePosition(int x, int y, int width, int height);
 int consoleFontSize();
+
+// Keys to be read before any from the keyboard, one byte a press.
+void consoleTypeAhead(std::string_view keys);
 
 // One byte of a key press, as the game compares it: 0 to 255.
 int readKey();

@@ -121,6 +121,7 @@ void clearModel(ScreenModel& model) {
     model.cursorY = 0;
     model.usedWidth = 0;
     model.usedHeight = 0;
+    ++model.clears;
 }
 
 void setModelCursor(ScreenModel& model, int x, int y) {

@@ -27,6 +27,8 @@ struct ScreenModel {
     // tell whether a frame fits the terminal.
     int usedWidth = 0;
     int usedHeight = 0;
+    // Counts clears, so a backend knows when every cell may have changed.
+    std::uint64_t clears = 0;
     // Bytes of a UTF-8 sequence that is not complete yet.
     std::string pendingBytes;
 

@@ -134,16 +134,19 @@ class CursesBackend : public ConsoleBackend {
             halfSize_ = halfSize;
             forgetShadow();
         }
+        cellsChanged_ = 0;
         if (halfSize)
             presentHalfSize(model, rows, columns);
         else
             presentFullSize(model, rows, columns);
-        if (model.cursorVisible && !halfSize && model.cursorX < columns && model.cursorY < rows) {
-            wmove(stdscr, model.cursorY, model.cursorX);
-            curs_set(1);
-        } else {
-            curs_set(0);
-        }
+        const bool showCursor =
+            model.cursorVisible && !halfSize && model.cursorX < columns && model.cursorY < rows;
+        const CursorState cursor{showCursor, showCursor ? model.cursorX : 0, showCursor ? model.cursorY : 0};
+        // Most flushes come before a key read with nothing new on the screen.
+        if (cellsChanged_ == 0 && cursor == cursor_) return;
+        cursor_ = cursor;
+        if (showCursor) wmove(stdscr, model.cursorY, model.cursorX);
+        curs_set(showCursor ? 1 : 0);
         wrefresh(stdscr);
     }
 
@@ -188,7 +191,10 @@ class CursesBackend : public ConsoleBackend {
     }
 
   private:
-    void forgetShadow() { std::fill(shadow_.begin(), shadow_.end(), ScreenCell{U'\0', 0}); }
+    void forgetShadow() {
+        std::fill(shadow_.begin(), shadow_.end(), ScreenCell{U'\0', 0});
+        shadowForgotten_ = true;
+    }
 
     short pairFor(int foreground, int background) {
         const int key = foreground * 16 + background;
@@ -204,6 +210,7 @@ class CursesBackend : public ConsoleBackend {
     }
 
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
+        ++cellsChanged_;
         const int foreground = attribute & 0x0F;
         const int background = (attribute >> 4) & 0x0F;
         attr_t extra = A_NORMAL;
@@ -217,8 +224,17 @@ class CursesBackend : public ConsoleBackend {
     }
 
     void presentFullSize(const ScreenModel& model, int rows, int columns) {
-        const int height = std::min(rows, ScreenModel::height);
-        const int width = std::min(columns, ScreenModel::width);
+        // Only the part written since the last clear can differ from what the
+        // terminal shows, unless a clear has come in between.
+        const bool cleared = model.clears != clearsSeen_ || shadowForgotten_;
+        clearsSeen_ = model.clears;
+        shadowForgotten_ = false;
+        const int extentHeight = cleared ? ScreenModel::height : std::max(model.usedHeight, presentedHeight_);
+        const int extentWidth = cleared ? ScreenModel::width : std::max(model.usedWidth, presentedWidth_);
+        presentedHeight_ = model.usedHeight;
+        presentedWidth_ = model.usedWidth;
+        const int height = std::min(std::min(rows, extentHeight), static_cast<int>(ScreenModel::height));
+        const int width = std::min(std::min(columns, extentWidth), static_cast<int>(ScreenModel::width));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const ScreenCell& cell = model.at(x, y);
@@ -262,6 +278,18 @@ class CursesBackend : public ConsoleBackend {
     bool sixteenColours_ = false;
     bool halfSize_ = false;
     int rows_ = -1;
+    struct CursorState {
+        bool visible;
+        int x;
+        int y;
+        bool operator==(const CursorState&) const = default;
+    };
+    CursorState cursor_{true, -1, -1};
+    int cellsChanged_ = 0;
+    std::uint64_t clearsSeen_ = 0;
+    bool shadowForgotten_ = true;
+    int presentedHeight_ = 0;
+    int presentedWidth_ = 0;
     int columns_ = -1;
     std::vector<ScreenCell> shadow_;
     std::map<int, short> pairs_;

@@ -9,5 +9,7 @@ namespace game {
 
 void srand(std::uint32_t seed);
 int rand();
+// Draws taken since the program started; lets benchmarks match a world's work.
+std::uint64_t drawCount();
 
 } // namespace game

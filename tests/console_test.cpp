@@ -201,6 +201,8 @@ TEST(CursesBackend, SecondFlushOfAnUnchangedModelWritesNoCells) {
     ASSERT_NE(backend, nullptr);
     ScreenModel model;
     for (int x = 0; x < 60; ++x) model.at(x, 5) = ScreenCell{U'#', static_cast<std::uint16_t>(x % 16 << 4)};
+    model.usedWidth = 60;
+    model.usedHeight = 6;
     model.cursorVisible = false;
     backend->present(model, 30);
     const std::size_t first = bytesWritten(out);

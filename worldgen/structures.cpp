@@ -3,6 +3,7 @@
 #include "console/loading_screen.h"
 #include "core/random.h"
 
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -13,52 +14,58 @@ constexpr BlockId woodId = 8;
 // Generous bounds for a hand-made shape; anything larger is a broken file.
 constexpr int maxShapeSide = 1000;
 
-const char* treeFile(int rng) {
-    switch (rng) {
-    case 0:
-    case 5:
-        return "Structures/tree1.txtstruct";
-    case 1:
-    case 6:
-        return "Structures/tree2.txtstruct";
-    case 2:
-    case 7:
-        return "Structures/tree3.txtstruct";
-    case 3:
-        return "Structures/tree4.txtstruct";
-    case 4:
-        return "Structures/tree5.txtstruct";
-    default:
-        return nullptr;
-    }
+// Which of the five files a tree variant uses: 0 to 4, or -1.
+int treeFileIndex(int rng) {
+    if (rng >= 0 && rng <= 4) return rng;
+    if (rng >= 5 && rng <= 7) return rng - 5;
+    return -1;
+}
+
+std::string treeFilePath(int index) {
+    return "Structures/tree" + std::to_string(index + 1) + ".txtstruct";
 }
 
 bool insideGrid(long long x, long long y, int Xsize) {
     return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
 }
 
-void buildTree(int rng, Map map, int height, int x, int Xsize) {
-    const char* path = treeFile(rng);
-    if (!path) return;
-    std::ifstream file(path);
+// A tree shape as read from its file. A file whose sizes cannot be read
+// places nothing; one whose cells break off places nothing either, but only
+// after the placement check has had its say.
+struct TreeShape {
+    bool sizesValid = false;
+    bool cellsValid = false;
     int sheight = 0;
     int swidth = 0;
-    if (!(file >> sheight >> swidth) || sheight <= 0 || swidth <= 0 || sheight > maxShapeSide ||
-        swidth > maxShapeSide)
-        return;
-    if (static_cast<long long>(x) + swidth >= Xsize || static_cast<long long>(x) - swidth <= 0) {
+    std::vector<int> cells;
+};
+
+TreeShape readTreeShape(const std::string& path) {
+    TreeShape shape;
+    std::ifstream file(path);
+    if (!(file >> shape.sheight >> shape.swidth) || shape.sheight <= 0 || shape.swidth <= 0 ||
+        shape.sheight > maxShapeSide || shape.swidth > maxShapeSide)
+        return shape;
+    shape.sizesValid = true;
+    shape.cells.resize(static_cast<std::size_t>(shape.sheight) * static_cast<std::size_t>(shape.swidth));
+    for (int& block : shape.cells)
+        if (!(file >> block)) return shape;
+    shape.cellsValid = true;
+    return shape;
+}
+
+void stampTree(const TreeShape& shape, Map map, int height, int x, int Xsize) {
+    if (!shape.sizesValid) return;
+    if (static_cast<long long>(x) + shape.swidth >= Xsize || static_cast<long long>(x) - shape.swidth <= 0) {
         std::cout << ' ';
         return;
     }
-    // Read the whole shape before touching the grid, so that a file that
-    // breaks off half-way places nothing at all.
-    std::vector<int> shape(static_cast<std::size_t>(sheight) * static_cast<std::size_t>(swidth));
-    for (int& block : shape)
-        if (!(file >> block)) return;
-    for (int i = 0; i < sheight; ++i) {
-        for (int j = 0; j < swidth; ++j) {
-            const int block = shape[static_cast<std::size_t>(i) * static_cast<std::size_t>(swidth) + j];
-            const long long row = static_cast<long long>(height) - sheight + i;
+    if (!shape.cellsValid) return;
+    for (int i = 0; i < shape.sheight; ++i) {
+        for (int j = 0; j < shape.swidth; ++j) {
+            const int block =
+                shape.cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(shape.swidth) + j];
+            const long long row = static_cast<long long>(height) - shape.sheight + i;
             const long long column = static_cast<long long>(x) - 3 + j;
             if (block == -1 || !insideGrid(column, row, Xsize)) continue;
             BlockId& cell = map[column][row];
@@ -75,7 +82,8 @@ void setCell(Map map, int x, int y, int Xsize, BlockId block) {
 
 void build(std::string structure, int rng, Map map, int height, int x, int Xsize) {
     if (structure == "tree") {
-        buildTree(rng, map, height, x, Xsize);
+        const int index = treeFileIndex(rng);
+        if (index >= 0) stampTree(readTreeShape(treeFilePath(index)), map, height, x, Xsize);
     } else if (structure == "grass") {
         setCell(map, x, height - 1, Xsize, static_cast<BlockId>(-6 - rng));
     } else if (structure == "dead grass") {
@@ -99,6 +107,13 @@ void vegetationPass(Map map, const std::int16_t* heightmap, const std::int16_t* 
     constexpr std::int16_t plains = 0;
     constexpr std::int16_t desert = 3;
     constexpr std::int16_t forest = 4;
+    // Each shape is read once for the whole pass instead of once per tree;
+    // the trees placed are the same.
+    std::array<TreeShape, 5> shapes;
+    for (int index = 0; index < 5; ++index) shapes[index] = readTreeShape(treeFilePath(index));
+    const auto plantTree = [&](int variant, int height, int x) {
+        stampTree(shapes[static_cast<std::size_t>(treeFileIndex(variant))], map, height, x, Xsize);
+    };
     int treeCooldown = 0;
     int cactiCooldown = 0;
     for (int x = 1; x <= Xsize - 2; ++x) {
@@ -112,12 +127,12 @@ void vegetationPass(Map map, const std::int16_t* heightmap, const std::int16_t* 
         if (treeCooldown > 0) --treeCooldown;
         if (rng == 0 && biome == plains && treeCooldown <= 0) {
             rng = game::rand() % 4;
-            build("tree", rng, map, height, x, Xsize);
+            plantTree(rng, height, x);
             treeCooldown = game::rand() % 10 + 5;
         }
         if (rng <= 3 && biome == forest && treeCooldown <= 0) {
             rng = game::rand() % 8;
-            build("tree", rng, map, height, x, Xsize);
+            plantTree(rng, height, x);
             treeCooldown = game::rand() % 5 + 1;
         }
         if (cactiCooldown > 0) --cactiCooldown;

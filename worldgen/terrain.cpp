@@ -6,6 +6,7 @@
 #include "worldgen/biomes.h"
 #include "worldgen/structures.h"
 
+#include <array>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -123,23 +124,47 @@ void biomeStep(Generator& g, BlockId* column, int& y) {
     }
 }
 
-BlockId oreOrStone(int row) {
-    if (row <= 112) return stone;
-    if (row <= 124) return game::rand() % 50 == 0 ? 10 : stone;
-    if (row <= 160) {
-        const int rng = game::rand() % 100;
-        return rng <= 1 ? 10 : rng == 2 ? 11 : stone;
+// A draw from 0 to n-1; draws are never negative, so unsigned arithmetic
+// gives the same numbers with less work in the hottest loop of generation.
+unsigned draw(unsigned n) {
+    return static_cast<unsigned>(game::rand()) % n;
+}
+
+// One band of ore rows: each row draws rng from 0 to modulus-1, and a draw
+// below the band's table picks that ore; every other draw is stone.
+struct OreBand {
+    int lastRow;
+    unsigned modulus;
+    std::array<BlockId, 13> ores;
+    unsigned oreDraws;
+};
+
+constexpr BlockId black = 10, grey = 11, yellow = 12, cyan = 13, darkYellow = 14;
+constexpr OreBand oreBands[] = {
+    {124, 50, {black}, 1},
+    {160, 100, {black, black, grey}, 3},
+    {200, 200, {black, black, black, grey, grey, grey, grey, yellow, yellow}, 9},
+    {260,
+     400,
+     {black, black, black, grey, grey, grey, grey, yellow, yellow, darkYellow, darkYellow, cyan},
+     12},
+    {Ysize - 1,
+     500,
+     {black, grey, grey, grey, yellow, yellow, yellow, darkYellow, darkYellow, darkYellow, darkYellow, cyan,
+      cyan},
+     13},
+};
+
+// Stone and ores from row y down to the bottom: stone without a draw down to
+// row 112, then one draw per row in fixed bands of rows.
+void fillUnderground(BlockId* column, int y) {
+    for (; y <= 112; ++y) column[y] = stone;
+    for (const OreBand& band : oreBands) {
+        for (; y <= band.lastRow; ++y) {
+            const unsigned rng = draw(band.modulus);
+            column[y] = rng < band.oreDraws ? band.ores[rng] : stone;
+        }
     }
-    if (row <= 200) {
-        const int rng = game::rand() % 200;
-        return rng <= 2 ? 10 : rng <= 6 ? 11 : rng <= 8 ? 12 : stone;
-    }
-    if (row <= 260) {
-        const int rng = game::rand() % 400;
-        return rng <= 2 ? 10 : rng <= 6 ? 11 : rng <= 8 ? 12 : rng <= 10 ? 14 : rng == 11 ? 13 : stone;
-    }
-    const int rng = game::rand() % 500;
-    return rng == 0 ? 10 : rng <= 3 ? 11 : rng <= 6 ? 12 : rng <= 10 ? 14 : rng <= 12 ? 13 : stone;
 }
 
 } // namespace
@@ -172,7 +197,7 @@ void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX
         BlockId* column = map[x];
         biomeStep(g, column, y);
         if (g.biomeLength <= 0) g.biome = "empty";
-        for (; y < Ysize; ++y) column[y] = oreOrStone(y);
+        fillUnderground(column, y);
     }
 
     vegetationPass(map, heightmap.data(), biomeMap, Xsize, text, progress);

@@ -1,0 +1,100 @@
+// Helpers shared by the benchmarks: a working directory with the game's data,
+// a generated world, and a real ncurses terminal writing into a file.
+#pragma once
+
+#include "console/console.h"
+#include "console/terminal_backend.h"
+#include "core/game_state.h"
+#include "core/text_table.h"
+#include "worldgen/terrain.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+inline void enterBenchDirectory() {
+    namespace fs = std::filesystem;
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const fs::path dir = fs::temp_directory_path() / ("vorndale-bench-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Saves");
+    fs::copy(fs::path(VORNDALE_SOURCE_DIR) / "data/Languages", dir / "Languages",
+             fs::copy_options::recursive);
+    fs::copy(fs::path(VORNDALE_SOURCE_DIR) / "data/Structures", dir / "Structures",
+             fs::copy_options::recursive);
+    fs::current_path(dir);
+}
+
+inline TextTable benchText() {
+    enterBenchDirectory();
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    return text;
+}
+
+struct BenchWorld {
+    World world;
+    int PosX = 0;
+    int PosY = 0;
+    InventorySlots inventory{};
+    LoadMap loadMap = initialLoadMap();
+    bool reScreen = false;
+};
+
+// Generation on whatever console is started.
+inline BenchWorld generateBenchWorld(const TextTable& text, int width, std::uint32_t seed) {
+    BenchWorld w{allocateWorld(width)};
+    generateWorld(w.world.map(), text, seed, w.PosX, w.PosY, width, w.inventory, w.loadMap, w.reScreen,
+                  w.world.biomes());
+    return w;
+}
+
+// A console whose ncurses output lands in a temporary file of a terminal of
+// the given size; bytesWritten() tells how much reached it.
+struct FileTerminal {
+    std::FILE* out = std::tmpfile();
+    std::FILE* in = std::fopen("/dev/null", "r");
+
+    FileTerminal(int columns, int rows) {
+        setenv("COLUMNS", std::to_string(columns).c_str(), 1);
+        setenv("LINES", std::to_string(rows).c_str(), 1);
+        startConsole(makeCursesBackend("xterm-256color", out, in, false));
+    }
+    ~FileTerminal() {
+        stopConsole();
+        std::fclose(out);
+        std::fclose(in);
+    }
+    std::size_t bytesWritten() const {
+        std::fflush(out);
+        struct stat status {};
+        fstat(fileno(out), &status);
+        return static_cast<std::size_t>(status.st_size);
+    }
+};
+
+// The bytes of the simplest way to show a model: home the cursor, then for
+// every cell one colour change and its character.
+inline std::string naiveRepaint(const ScreenModel& model, int columns, int rows) {
+    std::string bytes = "\x1b[H";
+    for (int y = 0; y < rows && y < ScreenModel::height; ++y) {
+        bytes += "\x1b[" + std::to_string(y + 1) + ";1H";
+        for (int x = 0; x < columns && x < ScreenModel::width; ++x) {
+            const ScreenCell& cell = model.at(x, y);
+            bytes += "\x1b[38;5;" + std::to_string(cell.attribute & 15) + ";48;5;" +
+                     std::to_string((cell.attribute >> 4) & 15) + "m";
+            bytes += encodeUtf8(cell.ch);
+        }
+    }
+    return bytes;
+}
+
+using BenchClock = std::chrono::steady_clock;
+inline double secondsSince(BenchClock::time_point start) {
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
