@@ -5,6 +5,9 @@
 #include "core/blocks.h"
 #include "persistence/saves_list.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +17,9 @@
 namespace {
 
 void appendNumber(std::string& out, long long value) {
-    out += std::to_string(value);
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
     out += ' ';
 }
 
