@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 const std::string binary = VORNDALE_BINARY;
@@ -34,6 +36,96 @@ TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
     ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
     runCommand("kill -TERM $(cat pid)");
     EXPECT_EQ(waitForFile("status"), "143");
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+}
+
+} // namespace
+
+namespace {
+
+// The block id at column x of a save file's grid row y.
+int savedCell(const std::string& file, int x, int y) {
+    std::istringstream in(file);
+    int width = 0;
+    in >> width;
+    int row = 0;
+    int column = 0;
+    int token = 0;
+    while (in >> token) {
+        if (token == -1000) {
+            ++row;
+            column = 0;
+            continue;
+        }
+        int count = 1;
+        if (token != 999 && token != 4) in >> count;
+        if (row == y && x >= column && x < column + count) return token;
+        column += count;
+    }
+    return -9999;
+}
+
+std::string headerLine(const std::string& screen) {
+    const auto start = screen.find("X: ");
+    return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("stty -g > before; " + binary + "; echo $? > status; stty -g > after", 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("e2e");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Seed")) << session.screen();
+    session.type("42");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type("60");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    const std::string start = headerLine(session.screen());
+
+    // Mining mode, mine the block below (the player drops into the hole).
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    session.send("s");
+    ASSERT_TRUE(session.waitFor("|  1 |")) << session.screen();
+    // Through the inventory menu and back.
+    session.send("e");
+    ASSERT_TRUE(session.waitFor("+----+----+----+")) << session.screen();
+    session.send("E");
+    // Building mode: jump out of the hole and put the block back under the player.
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    session.send("w");
+    ASSERT_TRUE(session.waitFor(start)) << session.screen() << "\nexpected " << start;
+    session.send("s");
+    ASSERT_TRUE(session.waitFor("|    |")) << session.screen();
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+
+    const std::string saved = scratch.read("Saves/e2e.txtsave");
+    std::istringstream tail(saved.substr(saved.find("\n\n") + 2));
+    int PosX = 0;
+    int PosY = 0;
+    tail >> PosX >> PosY;
+    EXPECT_GT(savedCell(saved, PosX, PosY + 1), 0) << "the block is back under the player";
+    EXPECT_EQ(savedCell(saved, PosX, PosY), 0);
+
+    // Load it again: same place, same ground.
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("e2e")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), start);
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_EQ(scratch.read("Saves/e2e.txtsave"), saved);
+    session.send("w");
+    session.send("Enter");
+    EXPECT_EQ(waitForFile("status"), "0");
     EXPECT_EQ(waitForFile("after"), waitForFile("before"));
 }
 
