@@ -32,8 +32,8 @@ struct ScreenModel {
     // Bytes of a UTF-8 sequence that is not complete yet.
     std::string pendingBytes;
 
-    ScreenCell& at(int x, int y) { return cells[static_cast<std::size_t>(y * width + x)]; }
-    const ScreenCell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * width + x)]; }
+    ScreenCell& at(int x, int y) { return cells[static_cast<std::size_t>(y) * width + x]; }
+    const ScreenCell& at(int x, int y) const { return cells[static_cast<std::size_t>(y) * width + x]; }
 };
 
 // Valid UTF-8 becomes its characters; every other byte is shown as its code

@@ -114,7 +114,7 @@ class CursesBackend : public ConsoleBackend {
         sixteenColours_ = COLORS >= 16;
         shadow_.assign(ScreenModel::width * ScreenModel::height, ScreenCell{U'\0', 0});
     }
-    ~CursesBackend() override { restoreTerminal(); }
+    ~CursesBackend() override { restore(); }
 
     void present(const ScreenModel& model, int fontSize) override {
         set_term(screen_);
@@ -179,7 +179,10 @@ class CursesBackend : public ConsoleBackend {
 
     void sleep(int milliseconds) override { sleepFor(milliseconds); }
 
-    void restoreTerminal() override {
+    void restoreTerminal() override { restore(); }
+
+  private:
+    void restore() {
         if (!screen_) return;
         set_term(screen_);
         if (terminalWritable()) {
@@ -190,7 +193,6 @@ class CursesBackend : public ConsoleBackend {
         screen_ = nullptr;
     }
 
-  private:
     void forgetShadow() {
         std::fill(shadow_.begin(), shadow_.end(), ScreenCell{U'\0', 0});
         shadowForgotten_ = true;
@@ -238,7 +240,7 @@ class CursesBackend : public ConsoleBackend {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const ScreenCell& cell = model.at(x, y);
-                ScreenCell& shown = shadow_[static_cast<std::size_t>(y * ScreenModel::width + x)];
+                ScreenCell& shown = shadow_[static_cast<std::size_t>(y) * ScreenModel::width + x];
                 if (cell == shown) continue;
                 shown = cell;
                 putCell(y, x, visibleCharacter(cell), cell.attribute);
@@ -256,7 +258,7 @@ class CursesBackend : public ConsoleBackend {
                 const int upper = (model.at(2 * x, 2 * y).attribute >> 4) & 0x0F;
                 const int lower = (model.at(2 * x, 2 * y + 1).attribute >> 4) & 0x0F;
                 const ScreenCell cell{U'▀', static_cast<std::uint16_t>(lower << 4 | upper)};
-                ScreenCell& shown = shadow_[static_cast<std::size_t>(y * ScreenModel::width + x)];
+                ScreenCell& shown = shadow_[static_cast<std::size_t>(y) * ScreenModel::width + x];
                 if (cell == shown) continue;
                 shown = cell;
                 putCell(y, x, cell.ch, cell.attribute);

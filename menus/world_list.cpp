@@ -42,6 +42,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         return;
     }
     std::vector<std::string> displayWorldName;
+    displayWorldName.reserve(worldNameList.size());
     for (const std::string& name : worldNameList) displayWorldName.push_back(worldDisplayLine(name));
 
     hideConsoleCursor();
@@ -59,7 +60,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         }
         const int key = readKey();
         if (key == 'S' || key == 's') {
-            chosenSlot = (chosenSlot + 1) % amountOfWorlds;
+            chosenSlot = chosenSlot + 1 == amountOfWorlds ? 0 : chosenSlot + 1;
         } else if (key == 'W' || key == 'w') {
             chosenSlot = chosenSlot == 0 ? amountOfWorlds - 1 : chosenSlot - 1;
         } else if (key == 'E' || key == 'e') {

@@ -37,13 +37,6 @@ struct SavedWorld {
     }
 };
 
-int revealedCells(const LoadMap& map) {
-    int count = 0;
-    for (const auto& row : map)
-        for (const std::int16_t cell : row) count += cell >= 0;
-    return count;
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::string line;

@@ -64,3 +64,10 @@ TextTable englishText() {
     loadLanguagefile(text, "English");
     return text;
 }
+
+int revealedCells(const LoadMap& picture) {
+    int count = 0;
+    for (const auto& row : picture)
+        for (const std::int16_t cell : row) count += cell >= 0;
+    return count;
+}

@@ -29,5 +29,8 @@ class ScratchDirectory {
 // row 299, air elsewhere, and solid stone from `groundRow` down.
 World makeWorld(int width, int groundRow = 200);
 
+// How many cells of the loading picture are revealed.
+int revealedCells(const LoadMap& picture);
+
 // The English text table of the game.
 TextTable englishText();

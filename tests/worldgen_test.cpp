@@ -59,13 +59,6 @@ std::uint64_t fingerprint(const Generated& g) {
     return hash;
 }
 
-int revealedCells(const LoadMap& map) {
-    int count = 0;
-    for (const auto& row : map)
-        for (const std::int16_t cell : row) count += cell >= 0;
-    return count;
-}
-
 bool isVegetation(BlockId id) {
     return id == 0 || id == 5 || id == 8 || id == 9 || (id <= -6 && id >= -16);
 }
