@@ -130,3 +130,32 @@ TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EndToEnd, SignalsDuringPlaySaveTheWorldFirst) {
+    for (const auto& [signal, status] :
+         {std::pair<std::string, std::string>{"TERM", "143"}, {"HUP", "129"}, {"INT", "130"}}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory scratch(true);
+        TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + "'; echo $? > status");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+        session.type("kept");
+        session.send("Enter");
+        session.type("5");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+        session.type("30");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+        session.send("d");
+        runCommand("kill -" + signal + " $(cat pid)");
+        EXPECT_EQ(waitForFile("status"), status);
+        EXPECT_EQ(scratch.read("Saves/saveslist"), "\nkept");
+        EXPECT_EQ(scratch.read("Saves/kept.txtsave").substr(0, 3), "30\n");
+    }
+}
+
+} // namespace
