@@ -34,26 +34,28 @@ std::string runCommand(const std::string& command) {
 TerminalSession::TerminalSession(const std::string& command, int columns, int rows) {
     static std::atomic<int> counter{0};
     name_ = "vorndale-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // A tmux server of its own: tests run in parallel, and a shared server
+    // exits as soon as the last session of any of them ends.
     runCommand(
-        "tmux new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-        " " +
+        "tmux -L " + name_ + " new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " +
+        std::to_string(rows) + " " +
         quote("cd " + quote(std::filesystem::current_path().string()) + " && " + command + "; sleep 60"));
 }
 
 TerminalSession::~TerminalSession() {
-    runCommand("tmux kill-session -t " + name_ + " 2>/dev/null");
+    runCommand("tmux -L " + name_ + " kill-server 2>/dev/null");
 }
 
 void TerminalSession::send(const std::string& keys) const {
-    runCommand("tmux send-keys -t " + name_ + " " + keys);
+    runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " " + keys);
 }
 
 void TerminalSession::type(const std::string& literal) const {
-    runCommand("tmux send-keys -t " + name_ + " -l " + quote(literal));
+    runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " -l " + quote(literal));
 }
 
 std::string TerminalSession::screen() const {
-    return runCommand("tmux capture-pane -p -t " + name_);
+    return runCommand("tmux -L " + name_ + " capture-pane -p -t " + name_);
 }
 
 bool TerminalSession::waitFor(const std::string& text, int timeoutMs) const {
