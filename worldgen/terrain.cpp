@@ -124,47 +124,33 @@ void biomeStep(Generator& g, BlockId* column, int& y) {
     }
 }
 
-// A draw from 0 to n-1; draws are never negative, so unsigned arithmetic
-// gives the same numbers with less work in the hottest loop of generation.
-unsigned draw(unsigned n) {
-    return static_cast<unsigned>(game::rand()) % n;
-}
-
-// One band of ore rows: each row draws rng from 0 to modulus-1, and a draw
-// below the band's table picks that ore; every other draw is stone.
-struct OreBand {
-    int lastRow;
-    unsigned modulus;
-    std::array<BlockId, 13> ores;
-    unsigned oreDraws;
-};
-
 constexpr BlockId black = 10, grey = 11, yellow = 12, cyan = 13, darkYellow = 14;
-constexpr OreBand oreBands[] = {
-    {124, 50, {black}, 1},
-    {160, 100, {black, black, grey}, 3},
-    {200, 200, {black, black, black, grey, grey, grey, grey, yellow, yellow}, 9},
-    {260,
-     400,
-     {black, black, black, grey, grey, grey, grey, yellow, yellow, darkYellow, darkYellow, cyan},
-     12},
-    {Ysize - 1,
-     500,
-     {black, grey, grey, grey, yellow, yellow, yellow, darkYellow, darkYellow, darkYellow, darkYellow, cyan,
-      cyan},
-     13},
-};
+
+// One band of ore rows, down to lastRow: each row draws from 0 to Modulus-1;
+// a draw that indexes `ores` gives that ore, any other draw stone. The
+// modulus is a template argument so that no division is left in the loop.
+template <unsigned Modulus, std::size_t OreDraws>
+void fillBand(BlockId* column, int& y, int lastRow, const std::array<BlockId, OreDraws>& ores) {
+    for (; y <= lastRow; ++y) {
+        const unsigned rng = static_cast<unsigned>(game::rand()) % Modulus;
+        column[y] = rng < OreDraws ? ores[rng] : stone;
+    }
+}
 
 // Stone and ores from row y down to the bottom: stone without a draw down to
 // row 112, then one draw per row in fixed bands of rows.
 void fillUnderground(BlockId* column, int y) {
     for (; y <= 112; ++y) column[y] = stone;
-    for (const OreBand& band : oreBands) {
-        for (; y <= band.lastRow; ++y) {
-            const unsigned rng = draw(band.modulus);
-            column[y] = rng < band.oreDraws ? band.ores[rng] : stone;
-        }
-    }
+    fillBand<50>(column, y, 124, std::array<BlockId, 1>{black});
+    fillBand<100>(column, y, 160, std::array<BlockId, 3>{black, black, grey});
+    fillBand<200>(column, y, 200,
+                  std::array<BlockId, 9>{black, black, black, grey, grey, grey, grey, yellow, yellow});
+    fillBand<400>(column, y, 260,
+                  std::array<BlockId, 12>{black, black, black, grey, grey, grey, grey, yellow, yellow,
+                                          darkYellow, darkYellow, cyan});
+    fillBand<500>(column, y, Ysize - 1,
+                  std::array<BlockId, 13>{black, grey, grey, grey, yellow, yellow, yellow, darkYellow,
+                                          darkYellow, darkYellow, darkYellow, cyan, cyan});
 }
 
 } // namespace
