@@ -379,7 +379,13 @@ void startTerminalConsole() {
     }
     std::unique_ptr<ConsoleBackend> backend;
     if (isatty(STDOUT_FILENO)) {
-        backend = makeCursesBackend(nullptr, stdout, stdin, isatty(STDIN_FILENO) != 0);
+        // An unset or unknown $TERM should not leave the player without a
+        // screen: fall back to descriptions nearly every terminal understands.
+        const bool keysFromTerminal = isatty(STDIN_FILENO) != 0;
+        for (const char* termType : {static_cast<const char*>(nullptr), "xterm-256color", "vt100"}) {
+            backend = makeCursesBackend(termType, stdout, stdin, keysFromTerminal);
+            if (backend) break;
+        }
     }
     if (!backend) backend = makeHeadlessBackend();
     startConsole(std::move(backend));
