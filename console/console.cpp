@@ -58,7 +58,6 @@ std::string readTypedLine() {
         const char byte = static_cast<char>(key);
         line += byte;
         writeBytes(model, &byte, 1);
-        flushConsole();
     }
 }
 
