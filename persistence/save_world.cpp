@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
+#include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,16 +25,16 @@ void appendNumber(std::string& out, long long value) {
     out += ' ';
 }
 
-void appendGridRow(std::string& out, Map map, int Xsize, int y) {
+void appendGridRow(std::string& out, const BlockId* row, int Xsize) {
     for (int x = 0; x < Xsize;) {
-        const BlockId id = map[x][y];
+        const BlockId id = row[x];
         appendNumber(out, id);
         if (id == worldBorderId || id == bedrockId) {
             ++x;
             continue;
         }
         int blockCount = 1;
-        while (x + blockCount < Xsize && map[x + blockCount][y] == id) ++blockCount;
+        while (x + blockCount < Xsize && row[x + blockCount] == id) ++blockCount;
         appendNumber(out, blockCount);
         x += blockCount;
     }
@@ -131,12 +133,17 @@ bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize,
     std::string contents = std::to_string(Xsize) + '\n';
     contents.reserve(static_cast<std::size_t>(Xsize) * 16 + 4096);
     int shownProgress = -1;
-    for (int y = 0; y < Ysize; ++y) {
-        appendGridRow(contents, map, Xsize, y);
-        const int progress = y / 3;
-        if (progress != shownProgress) {
-            loadingScreen(loadMap, reScreen, "  " + text[13]);
-            shownProgress = progress;
+    std::vector<BlockId> rows;
+    for (int top = 0; top < Ysize; top += rowBlockHeight) {
+        const int count = std::min(rowBlockHeight, Ysize - top);
+        copyRowsOut(map, Xsize, top, count, rows);
+        for (int r = 0; r < count; ++r) {
+            appendGridRow(contents, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize);
+            const int progress = (top + r) / 3;
+            if (progress != shownProgress) {
+                loadingScreen(loadMap, reScreen, "  " + text[13]);
+                shownProgress = progress;
+            }
         }
     }
     contents += '\n';
