@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <streambuf>
 #include <string>
 
@@ -248,4 +249,9 @@ int terminationExitStatus() {
 
 void consoleTypeAhead(std::string_view keys) {
     for (const char key : keys) state().pendingBytes.push_back(static_cast<unsigned char>(key));
+}
+
+void discardTypedLine() {
+    std::cin.clear();
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }

@@ -56,6 +56,10 @@ void consoleTypeAhead(std::string_view keys);
 // One byte of a key press, as the game compares it: 0 to 255.
 int readKey();
 void sleepMilliseconds(int milliseconds);
+
+// After a typed value that is not what was asked for: clear the failed state
+// of std::cin and forget the rest of its line, so the next prompt reads afresh.
+void discardTypedLine();
 void flushConsole();
 
 bool terminationRequested();

@@ -7,11 +7,6 @@
 #include <iostream>
 #include <limits>
 
-void discardTypedLine() {
-    std::cin.clear();
-    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-}
-
 void teleportCommand(int& PosX, int& PosY, int Xsize, bool& reScreen) {
     showConsoleCursor();
     std::cout << "\nTeleport to: ";

@@ -8,7 +8,3 @@
 void teleportCommand(int& PosX, int& PosY, int Xsize, bool& reScreen);
 // Fills the chosen slot with 99 items of the typed id.
 void giveItemCommand(InventorySlots& Inventory, int chosenSlot, bool& reScreen);
-
-// After a typed value that is not a number: forget the rest of its line and
-// let the next prompt read afresh.
-void discardTypedLine();

@@ -2,7 +2,6 @@
 
 #include "console/console.h"
 #include "core/random.h"
-#include "interaction/debug_commands.h"
 #include "persistence/load_world.h"
 
 #include <ctime>

@@ -2,7 +2,6 @@
 
 #include "console/console.h"
 #include "core/text_table.h"
-#include "interaction/debug_commands.h"
 
 #include <iostream>
 

@@ -20,8 +20,8 @@ void loadSaveBytes(const std::string& bytes) {
         bool reScreen = true;
         int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
         std::uint32_t seed = 0;
-        const bool loaded = loadWorld(world.map(), text, PosX, PosY, *width, path, inventory, loadMap, reScreen,
-                                      wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
+        const bool loaded = loadWorld(world.map(), text, PosX, PosY, *width, path, inventory, loadMap,
+                                      reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
         // A world that loads is played, and the chosen slot indexes the inventory.
         if (loaded && (chosenSlot < 0 || chosenSlot > 21)) __builtin_trap();
     }
