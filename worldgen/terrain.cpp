@@ -37,8 +37,13 @@ const MainBiomeRules desertRules{
 const MainBiomeRules forestRules{
     10, 5, 5, [](int r) { return r == 0; }, [](int r) { return r == 2; }, 2, 105, -10, 94, 5};
 
+enum class Biome { plains, beach, lake, beachEnd, desert, forest, empty };
+
 struct Generator {
-    std::string biome;
+    // The biome in force, by name as biomes.h knows it; kept as an enum with
+    // its map id beside it because it is tested several times per column.
+    Biome biome = Biome::empty;
+    std::int16_t biomeId = 0;
     int biomeLength = 0;
     int subbiomeLength = 0;
     int height = 0;
@@ -84,40 +89,51 @@ void mainBiomeStep(Generator& g, const MainBiomeRules& rules) {
 }
 
 // Lays the surface of one column and moves the surface for the next one.
+void enterBiome(Generator& g, const std::string& name) {
+    g.biome = name == "plains"      ? Biome::plains
+              : name == "beach"     ? Biome::beach
+              : name == "lake"      ? Biome::lake
+              : name == "beach_end" ? Biome::beachEnd
+              : name == "desert"    ? Biome::desert
+              : name == "forest"    ? Biome::forest
+                                    : Biome::empty;
+    if (g.biome != Biome::empty) g.biomeId = biomeID(name);
+}
+
 void biomeStep(Generator& g, BlockId* column, int& y) {
-    if (g.biome == "plains" || g.biome == "forest") {
+    if (g.biome == Biome::plains || g.biome == Biome::forest) {
         layer(column, y, 1, grassBlock);
         layer(column, y, 5, dirt);
-        const bool plains = g.biome == "plains";
+        const bool plains = g.biome == Biome::plains;
         mainBiomeStep(g, plains ? plainsRules : forestRules);
         if (plains && g.height == 100 && g.lakeCooldown <= 0 && game::rand() % 2 == 0) {
-            g.biome = "beach";
+            enterBiome(g, "beach");
             g.subbiomeLength = game::rand() % 3 + 5;
         }
         --g.biomeLength;
-    } else if (g.biome == "desert") {
+    } else if (g.biome == Biome::desert) {
         layer(column, y, 4, sand);
         mainBiomeStep(g, desertRules);
         --g.biomeLength;
-    } else if (g.biome == "lake") {
+    } else if (g.biome == Biome::lake) {
         layer(column, y, 4, waterId);
         layer(column, y, 2, sand);
         layer(column, y, 1, dirt);
         if (--g.subbiomeLength <= 0) {
             --g.height;
-            g.biome = "beach_end";
+            enterBiome(g, "beach_end");
             g.subbiomeLength = game::rand() % 3 + 5;
         }
     } else { // beach, beach_end
         layer(column, y, 6, sand);
         layer(column, y, 1, dirt);
         if (--g.subbiomeLength < 0) {
-            if (g.biome == "beach") {
+            if (g.biome == Biome::beach) {
                 ++g.height;
-                g.biome = "lake";
+                enterBiome(g, "lake");
                 g.subbiomeLength = game::rand() % 5 + 25;
             } else {
-                g.biome = "plains";
+                enterBiome(g, "plains");
                 g.lakeCooldown = game::rand() % 20 + 40;
             }
         }
@@ -162,7 +178,7 @@ void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX
     game::srand(seed);
     Generator g;
     g.biomeLength = game::rand() % 200 + 100;
-    g.biome = randomBiome(game::rand() % 2);
+    enterBiome(g, randomBiome(game::rand() % 2));
     g.height = game::rand() % 5 + 100;
     std::vector<std::int16_t> heightmap(static_cast<std::size_t>(Xsize));
     biomeMap[0] = 0;
@@ -173,16 +189,16 @@ void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX
     for (int x = 1; x <= Xsize - 2; ++x) {
         heightmap[x] = static_cast<std::int16_t>(g.height);
         showColumnProgress(x, Xsize, text[10], progress);
-        if (g.biome == "empty") {
+        if (g.biome == Biome::empty) {
             g.lakeCooldown = 10;
-            g.biome = randomBiome(game::rand() % 3);
+            enterBiome(g, randomBiome(game::rand() % 3));
             g.biomeLength = game::rand() % 200 + 100;
         }
-        biomeMap[x] = biomeID(g.biome);
+        biomeMap[x] = g.biomeId;
         int y = g.height;
         BlockId* column = map[x];
         biomeStep(g, column, y);
-        if (g.biomeLength <= 0) g.biome = "empty";
+        if (g.biomeLength <= 0) g.biome = Biome::empty;
         fillUnderground(column, y);
     }
 
