@@ -92,7 +92,7 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
         std::cout << margin;
         setConsoleAttribute(0x96);
         for (long long x = left; x <= right; ++x) {
-            if (x < 0 || y < 0 || x >= Xsize || y >= Ysize) {
+            if (!insideWorld(x, y, Xsize)) {
                 std::cout << "  ";
                 continue;
             }

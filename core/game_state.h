@@ -33,6 +33,11 @@ using TextTable = std::array<std::string, textTableSize>;
 InventorySlot emptySlot();
 const LoadMap& initialLoadMap();
 
+// Whether (x, y) is a cell of a grid Xsize columns wide.
+inline bool insideWorld(long long x, long long y, int Xsize) {
+    return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
+}
+
 // One world's grid and biome map. The cells live in one allocation; `columns`
 // points into it so that routines can keep addressing map[x][y].
 struct World {

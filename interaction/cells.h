@@ -6,10 +6,6 @@
 #include "core/blocks.h"
 #include "core/game_state.h"
 
-inline bool insideWorld(long long x, long long y, int Xsize) {
-    return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
-}
-
 inline BlockId cellAt(Map map, int Xsize, long long x, long long y) {
     return insideWorld(x, y, Xsize) ? map[x][y] : worldBorderId;
 }

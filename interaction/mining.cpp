@@ -36,8 +36,7 @@ void blankMessageRows(int viewDistance) {
     }
 }
 
-} // namespace
-
+// The slot a mined item of `itemID` goes to, or -1 when none can take it.
 int slotForItem(const InventorySlots& inventory, int itemID) {
     for (int slot = inventorySize - 1; slot >= 0; --slot) {
         const InventorySlot& candidate = inventory[static_cast<std::size_t>(slot)];
@@ -47,6 +46,8 @@ int slotForItem(const InventorySlots& inventory, int itemID) {
         if (inventory[static_cast<std::size_t>(slot)].itemID == 0) return slot;
     return -1;
 }
+
+} // namespace
 
 void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& mineSpeed,
                 InventorySlots& Inventory, bool&, int viewDistance) {

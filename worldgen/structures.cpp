@@ -25,10 +25,6 @@ std::string treeFilePath(int index) {
     return "Structures/tree" + std::to_string(index + 1) + ".txtstruct";
 }
 
-bool insideGrid(long long x, long long y, int Xsize) {
-    return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
-}
-
 // A tree shape as read from its file. A file whose sizes cannot be read
 // places nothing; one whose cells break off places nothing either, but only
 // after the placement check has had its say.
@@ -67,7 +63,7 @@ void stampTree(const TreeShape& shape, Map map, int height, int x, int Xsize) {
                 shape.cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(shape.swidth) + j];
             const long long row = static_cast<long long>(height) - shape.sheight + i;
             const long long column = static_cast<long long>(x) - 3 + j;
-            if (block == -1 || !insideGrid(column, row, Xsize)) continue;
+            if (block == -1 || !insideWorld(column, row, Xsize)) continue;
             BlockId& cell = map[column][row];
             if (cell != woodId) cell = static_cast<BlockId>(block);
         }
@@ -75,7 +71,7 @@ void stampTree(const TreeShape& shape, Map map, int height, int x, int Xsize) {
 }
 
 void setCell(Map map, int x, int y, int Xsize, BlockId block) {
-    if (insideGrid(x, y, Xsize)) map[x][y] = block;
+    if (insideWorld(x, y, Xsize)) map[x][y] = block;
 }
 
 } // namespace
