@@ -3,6 +3,7 @@
 #include "bench_support.h"
 #include "console/virtual_console.h"
 #include "persistence/load_world.h"
+#include "persistence/atomic_file.h"
 #include "persistence/save_world.h"
 
 #include <benchmark/benchmark.h>

@@ -220,9 +220,15 @@ void sleepMilliseconds(int milliseconds) {
     console.backend->sleep(milliseconds);
 }
 
+void checkForTermination() {
+    ConsoleState& console = state();
+    if (console.backend && !console.terminating) console.backend->pollSignals();
+}
+
 void flushConsole() {
     ConsoleState& console = state();
     ++console.record.flushes;
+    checkForTermination();
     if (console.backend && !console.terminalHungUp) console.backend->present(console.model, console.fontSize);
 }
 

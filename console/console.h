@@ -27,6 +27,8 @@ class ConsoleBackend {
     virtual bool readKey(std::vector<unsigned char>& bytes) = 0;
     virtual void sleep(int milliseconds) = 0;
     virtual void restoreTerminal() {}
+    // Turn a signal that arrived since the last look into a termination request.
+    virtual void pollSignals() {}
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -63,6 +65,9 @@ void discardTypedLine();
 void flushConsole();
 
 bool terminationRequested();
+// Notices a termination signal that came while the program was busy, without
+// waiting for the next read; every flush does this too.
+void checkForTermination();
 // Mark that input has ended or a signal arrived; later reads throw.
 void requestTermination(int exitStatus);
 // Whether output may still reach the terminal (not after it hung up).

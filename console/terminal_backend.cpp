@@ -36,7 +36,8 @@ void installSignalHandlers() {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocked read must wake up
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signalNumber, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -87,6 +88,7 @@ class HeadlessBackend : public ConsoleBackend {
     void present(const ScreenModel&, int) override {}
     bool readKey(std::vector<unsigned char>& bytes) override { return readByteKey(bytes); }
     void sleep(int milliseconds) override { sleepFor(milliseconds); }
+    void pollSignals() override { noteSignal(); }
 };
 
 void ensureUtf8Locale() {
@@ -180,6 +182,7 @@ class CursesBackend : public ConsoleBackend {
     void sleep(int milliseconds) override { sleepFor(milliseconds); }
 
     void restoreTerminal() override { restore(); }
+    void pollSignals() override { noteSignal(); }
 
   private:
     void restore() {
@@ -188,6 +191,11 @@ class CursesBackend : public ConsoleBackend {
         if (terminalWritable()) {
             curs_set(1);
             endwin();
+        } else {
+            // After a hang-up nothing can be drawn, but the line settings of
+            // the terminal (echo, canonical input) can still be put back for
+            // whatever uses it next; this writes nothing.
+            reset_shell_mode();
         }
         delscreen(screen_);
         screen_ = nullptr;

@@ -9,6 +9,8 @@
 #include "menus/new_world.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_names.h"
 #include "worldgen/terrain.h"
 
 #include <iostream>
@@ -43,7 +45,7 @@ bool chooseWorld(GameState& s) {
         mainMenu(s.mode, s.text, s.worldName, s.exit, s.language, s.menuRunning, s.viewDistance);
     if (s.exit) return false;
     if (s.mode) createWorldMenu(s.worldName, s.text, s.seed, s.Xsize);
-    s.worldDirectory = "Saves/" + s.worldName + ".txtsave";
+    s.worldDirectory = saveFilePath(s.worldName);
     return true;
 }
 
@@ -53,6 +55,7 @@ int playGame(GameState& s) {
     SetConsoleFontSize(30);
     SetConsolePosition(600, 0, 680, 1050);
     mkdir("Saves", 0755);
+    relistUnlistedSaves();
     loadLanguagefile(s.text, s.language);
 
     while (s.gamerunning) {
@@ -60,8 +63,10 @@ int playGame(GameState& s) {
         try {
             if (!chooseWorld(s)) return 0;
             if (!s.mode) {
-                // No grid is allocated from a width that was not read.
-                const std::optional<int> width = readSaveWidth(s.worldDirectory);
+                // No grid is allocated from a width that was not read, and
+                // no name that could lead out of Saves/ is loaded.
+                const std::optional<int> width =
+                    playableWorldName(s.worldName) ? readSaveWidth(s.worldDirectory) : std::nullopt;
                 if (!width) {
                     showLoadFailure();
                     continue;
@@ -90,15 +95,22 @@ int playGame(GameState& s) {
         }
         s.running = true;
         s.reScreen = true;
-        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
-                  s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
-                  world.biomes());
+        const SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY,
+                                            s.inventory, s.loadMap, s.reScreen, s.worldDirectory, s.wasdmode,
+                                            s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
         std::cout << "\ndebug1";
         world.biomeMap = {};
         std::cout << "\ndebug2";
         s.reScreen = true;
         world = World{};
-        if (terminationRequested()) return terminationExitStatus();
+        // A signal that came while the world was written is noticed here,
+        // not at the next menu.
+        checkForTermination();
+        if (terminationRequested()) {
+            if (saved.ok()) return terminationExitStatus();
+            s.exitMessage = saved.failure;
+            return exitStatusSaveFailed;
+        }
     }
     return 0;
 }
@@ -108,5 +120,7 @@ int runGame() {
     GameState state;
     const int status = playGame(state);
     stopConsole();
+    // Only now, with the terminal restored, can the shell show it.
+    if (!state.exitMessage.empty()) std::cerr << "vorndale: " << state.exitMessage << std::endl;
     return status;
 }

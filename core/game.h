@@ -4,7 +4,12 @@
 
 #include "core/game_state.h"
 
-// Runs on the real terminal; returns the exit status.
+// The program ended while its world could not be saved (or listed); the
+// reason is printed on standard error.
+constexpr int exitStatusSaveFailed = 74;
+
+// Runs on the real terminal; returns the exit status: 0 after Exit or closed
+// input, 128 + the signal after a termination signal, exitStatusSaveFailed.
 int runGame();
 
 // Runs the game on whatever console is started (tests use the virtual one).

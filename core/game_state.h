@@ -78,6 +78,9 @@ struct GameState {
     bool menuRunning = true;
     LoadMap loadMap = initialLoadMap();
     TextTable text{};
+    // Why the program is ending badly, for standard error once the terminal
+    // is restored.
+    std::string exitMessage;
 };
 
 // Set at the start of every world.

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core/blocks.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 constexpr int defaultMineSpeed = 5000;
 // Placed blocks that have no mining row of their own break like this.
 constexpr int fallbackToughness = 100;
+// Keys wait while the bar fills; an edited save's speed must not make that
+// minutes.
+constexpr int longestMiningStep = 2000;
 
 struct MiningRow {
     int toughness;
@@ -59,7 +63,7 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     const MiningRow row = miningRow(id, info, text);
     // Only an edited save file holds a speed that gives no usable delay.
     const int speed = mineSpeed > 0 ? mineSpeed : defaultMineSpeed;
-    const int stepDelay = row.toughness * 1500 / speed;
+    const int stepDelay = std::min(row.toughness * 1500 / speed, longestMiningStep);
 
     std::cout << '\n'
               << std::string(14, ' ') << text[18] << ' ' << row.name << ": \n\n"

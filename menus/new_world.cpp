@@ -3,27 +3,19 @@
 #include "console/console.h"
 #include "core/random.h"
 #include "persistence/load_world.h"
+#include "persistence/world_names.h"
 
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const std::string blankLine(46, ' ');
 const std::string widthRefused = "the world width must be a number from 3 to 1000000";
-constexpr std::size_t maxNameLength = 34;
-
-bool nameStaysInSavesFolder(const std::string& name) {
-    if (name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
-    }
-    return true;
-}
 
 void askForName(std::string& worldName, const TextTable& text) {
     bool validName = false;
@@ -46,14 +38,14 @@ void askForName(std::string& worldName, const TextTable& text) {
             std::cout << "the world name has invalid characters";
             setConsoleCursorPosition(0, 3);
         }
-        if (worldName.size() > maxNameLength) {
+        if (worldName.size() > maxWorldNameBytes) {
             setConsoleCursorPosition(0, 2);
             std::cout << blankLine;
             setConsoleCursorPosition(0, 4);
             setConsoleAttribute(0x0B);
             std::cout << "the world name is too long";
             // A refused name leaves no empty save file behind.
-            if (created) unlink(("Saves/" + worldName + ".txtsave").c_str());
+            if (created) unlink(saveFilePath(worldName).c_str());
         } else if (probeOk) {
             validName = true;
             setConsoleCursorPosition(0, 4);
@@ -109,14 +101,15 @@ void askForWidth(int& Xsize, const TextTable& text) {
 
 bool probeWorldName(const std::string& worldName, bool& created) {
     created = false;
-    if (!nameStaysInSavesFolder(worldName)) return false;
-    const std::string path = "Saves/" + worldName + ".txtsave";
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        created = fd >= 0;
-    }
+    if (!worldNameStaysInSavesFolder(worldName)) return false;
+    const std::string path = saveFilePath(worldName);
+    // An existing save is never opened here: saving replaces it by a rename,
+    // so it only has to be a regular file (a FIFO would block an open).
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    created = true;
     close(fd);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "persistence/saves_list.h"
+#include "persistence/world_names.h"
 
 #include <iostream>
 #include <vector>
@@ -66,7 +67,9 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         } else if (key == 'E' || key == 'e') {
             mode = true;
             return;
-        } else if (key == 13) {
+        } else if (key == 13 && playableWorldName(worldNameList[chosenSlot])) {
+            // Only an edited list holds a name that fails the rule; it is
+            // shown, but never made into a path.
             mode = false;
             worldName = worldNameList[chosenSlot];
             clearConsole();

@@ -3,68 +3,25 @@
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
+#include "persistence/atomic_file.h"
+#include "persistence/cell_runs.h"
+#include "persistence/token_reader.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <iostream>
 #include <limits>
-#include <sstream>
+#include <unistd.h>
 
 namespace {
-
-// Whitespace-separated tokens of a whole file.
-class TokenReader {
-  public:
-    explicit TokenReader(std::string contents) : text_(std::move(contents)) {}
-
-    bool word(std::string_view& out) {
-        while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
-        if (pos_ >= text_.size()) return false;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !isSpace(text_[pos_])) ++pos_;
-        out = std::string_view(text_).substr(start, pos_ - start);
-        return true;
-    }
-
-    // A whole token that is a decimal number within [low, high].
-    template <typename T> bool number(T& out, long long low, long long high) {
-        std::string_view token;
-        if (!word(token)) return false;
-        long long value = 0;
-        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error != std::errc{} || end != token.data() + token.size() || value < low || value > high)
-            return false;
-        out = static_cast<T>(value);
-        return true;
-    }
-
-    bool atEnd() {
-        while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
-        return pos_ >= text_.size();
-    }
-
-  private:
-    static bool isSpace(char c) {
-        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
-    }
-    std::string text_;
-    std::size_t pos_ = 0;
-};
 
 constexpr long long int16Min = std::numeric_limits<std::int16_t>::min();
 constexpr long long int16Max = std::numeric_limits<std::int16_t>::max();
 constexpr long long int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long int32Max = std::numeric_limits<std::int32_t>::max();
 
-bool readFile(const std::string& path, std::string& contents) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    contents = std::move(buffer).str();
-    return !file.bad();
-}
+// Save files are streamed through this much memory, whatever their size.
+constexpr std::size_t streamBufferBytes = std::size_t{1} << 20;
 
 bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
               const std::string& caption) {
@@ -87,9 +44,11 @@ bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScr
                 return false;
             // Cells past the last column are dropped, never written.
             count = std::clamp<long long>(count, 0, Xsize);
-            for (long long cell = x; cell < std::min<long long>(x + count, Xsize); ++cell)
-                map[cell][y] = static_cast<BlockId>(block);
-            x = std::min<long long>(x + count, Xsize);
+            const long long end = std::min<long long>(x + count, Xsize);
+            if (x < end)
+                storeRowRun(map, Xsize, y, static_cast<int>(x), static_cast<int>(end),
+                            static_cast<BlockId>(block));
+            x = end;
         }
         const int progress = y * 100 / (Ysize - 1);
         if (progress != shownProgress) {
@@ -114,7 +73,7 @@ bool readSlot(TokenReader& in, InventorySlot& slot, const TextTable& text) {
 }
 
 bool readBiomes(TokenReader& in, std::int16_t* biomeMap, int Xsize) {
-    std::fill(biomeMap, biomeMap + Xsize, std::int16_t{0});
+    storeBiomeRun(biomeMap, Xsize, 0, Xsize, 0);
     int x = 1;
     while (x <= Xsize - 2) {
         if (in.atEnd()) return true; // a short biome section leaves plains
@@ -123,18 +82,18 @@ bool readBiomes(TokenReader& in, std::int16_t* biomeMap, int Xsize) {
         if (!in.number(id, int16Min, int16Max) ||
             !in.number(count, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
             return false;
-        for (long long i = 0; i < count && x <= Xsize - 1; ++i) biomeMap[x++] = id;
+        const int end =
+            static_cast<int>(std::min<long long>(x + std::clamp<long long>(count, 0, Xsize), Xsize));
+        storeBiomeRun(biomeMap, Xsize, x, end, id);
+        x = end;
     }
     biomeMap[Xsize - 1] = 0;
     return true;
 }
 
-} // namespace
-
-std::optional<int> readSaveWidth(const std::string& worldDirectory) {
-    std::ifstream file(worldDirectory);
-    std::string token;
-    if (!(file >> token)) return std::nullopt;
+std::optional<int> saveWidthFrom(TokenReader& in) {
+    std::string_view token;
+    if (!in.word(token)) return std::nullopt;
     int width = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), width);
     if (error != std::errc{} || end != token.data() + token.size()) return std::nullopt;
@@ -142,15 +101,9 @@ std::optional<int> readSaveWidth(const std::string& worldDirectory) {
     return width;
 }
 
-bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
-               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
-               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
-    setConsoleAttribute(0x0B);
-    std::string contents;
-    if (!readFile(worldDirectory, contents)) return false;
-    TokenReader in(std::move(contents));
-    std::string_view skip;
-    if (!in.word(skip)) return false;
+bool readWorldAfterWidth(TokenReader& in, Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+                         InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode,
+                         std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
     if (!readGrid(in, map, Xsize, loadMap, reScreen, "  " + text[27])) return false;
     if (!in.number(PosX, int32Min, int32Max) || !in.number(PosY, int32Min, int32Max)) return false;
     for (InventorySlot& slot : Inventory)
@@ -159,13 +112,61 @@ bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
         !in.number(wasdmode, int32Min, int32Max) || !in.number(chosenSlot, int32Min, int32Max) ||
         !in.number(mineSpeed, int32Min, int32Max))
         return false;
-    // The slot indexes the inventory wherever it is shown.
+    // Both index tables wherever they are used; an edited file may hold anything.
     if (chosenSlot < 0 || chosenSlot >= inventorySize) chosenSlot = 0;
-    if (!readBiomes(in, biomeMap, Xsize)) return false;
+    if (wasdmode < 0 || wasdmode > 2) wasdmode = 0;
+    return readBiomes(in, biomeMap, Xsize) && !in.readFailed();
+}
 
+void showLoaded(const TextTable& text) {
     clearConsole();
     std::cout << std::string(13, ' ') << text[28];
     sleepMilliseconds(500);
+}
+
+} // namespace
+
+std::optional<int> readSaveWidth(const std::string& worldDirectory) {
+    const int fd = openRegularFile(worldDirectory);
+    if (fd < 0) return std::nullopt;
+    TokenReader in(fd, 4096);
+    const std::optional<int> width = saveWidthFrom(in);
+    close(fd);
+    return width;
+}
+
+std::optional<int> saveWidthFromBytes(std::string_view bytes) {
+    TokenReader in(bytes);
+    return saveWidthFrom(in);
+}
+
+bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
+               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
+    setConsoleAttribute(0x0B);
+    const int fd = openRegularFile(worldDirectory);
+    if (fd < 0) return false;
+    TokenReader in(fd, streamBufferBytes);
+    std::string_view skip;
+    const bool loaded =
+        in.word(skip) && readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
+                                             wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+    close(fd);
+    if (!loaded) return false;
+    showLoaded(text);
+    return true;
+}
+
+bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, int& PosX, int& PosY,
+                        int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode,
+                        std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
+    setConsoleAttribute(0x0B);
+    TokenReader in(bytes);
+    std::string_view skip;
+    if (!in.word(skip) || !readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
+                                               wasdmode, seed, chosenSlot, mineSpeed, biomeMap))
+        return false;
+    showLoaded(text);
     return true;
 }
 

@@ -3,17 +3,15 @@
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
+#include "persistence/atomic_file.h"
 #include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
+#include "persistence/world_names.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,42 +46,14 @@ void appendSlot(std::string& out, const InventorySlot& slot) {
            (slot.stackable ? '1' : '0') + ' ' + std::to_string(slot.displayColor) + ' ' + glyph + "\n\n";
 }
 
-void appendBiomeRuns(std::string& out, const std::int16_t* biomeMap, int Xsize) {
-    for (int x = 1; x <= Xsize - 2;) {
-        const std::int16_t id = biomeMap[x];
-        int count = 1;
-        while (x + count <= Xsize - 1 && biomeMap[x + count] == id) ++count;
-        appendNumber(out, id);
-        appendNumber(out, count);
-        x += count;
-    }
-}
+// Rows are written out whenever this much has been formatted, so a save
+// needs no more memory than this beside the grid.
+constexpr std::size_t flushBytes = std::size_t{1} << 20;
 
-bool writeAll(int fd, const std::string& contents) {
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-void showSaveFailure(const std::string& error) {
+void showSaveProblem(const std::string& firstLine, const std::string& secondLine) {
     clearConsole();
     setConsoleAttribute(0x0C);
-    std::cout << "          The world could not be saved: " << error << '\n'
-              << "          The previous save is unchanged. Press any key.";
+    std::cout << std::string(10, ' ') << firstLine << '\n' << std::string(10, ' ') << secondLine;
     setConsoleAttribute(0x0B);
     if (terminationRequested()) return;
     try {
@@ -93,52 +63,23 @@ void showSaveFailure(const std::string& error) {
     }
 }
 
-} // namespace
-
-bool replaceFileAtomically(const std::string& path, const std::string& contents, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = writeAll(fd, contents) && fsync(fd) == 0;
-    if (!ok) error = std::strerror(errno);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
-    return true;
-}
-
-bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
-               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
-               int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
-               const std::int16_t* biomeMap) {
-    setConsoleAttribute(0x0B);
-    std::string contents = std::to_string(Xsize) + '\n';
-    contents.reserve(static_cast<std::size_t>(Xsize) * 16 + 4096);
+// Writes the save file; on failure the reason is in file.error.
+bool writeSaveFile(AtomicFile& file, Map map, const TextTable& text, int Xsize, int PosX, int PosY,
+                   const InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int wasdmode,
+                   std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap) {
+    std::string out = std::to_string(Xsize) + '\n';
+    out.reserve(flushBytes + static_cast<std::size_t>(Xsize) * 12 + 4096);
     int shownProgress = -1;
     std::vector<BlockId> rows;
     for (int top = 0; top < Ysize; top += rowBlockHeight) {
         const int count = std::min(rowBlockHeight, Ysize - top);
         copyRowsOut(map, Xsize, top, count, rows);
         for (int r = 0; r < count; ++r) {
-            appendGridRow(contents, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize);
+            appendGridRow(out, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize);
+            if (out.size() >= flushBytes) {
+                if (!writeAtomicFile(file, out)) return false;
+                out.clear();
+            }
             const int progress = (top + r) / 3;
             if (progress != shownProgress) {
                 loadingScreen(loadMap, reScreen, "  " + text[13]);
@@ -146,26 +87,68 @@ bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize,
             }
         }
     }
-    contents += '\n';
-    contents += std::to_string(PosX) + ' ' + std::to_string(PosY) + "\n\n";
-    for (const InventorySlot& slot : Inventory) appendSlot(contents, slot);
-    contents += std::to_string(seed) + '\n' + std::to_string(wasdmode) + '\n' + std::to_string(chosenSlot) +
-                '\n' + std::to_string(mineSpeed) + "\n\n";
-    appendBiomeRuns(contents, biomeMap, Xsize);
-
-    std::string error;
-    if (!replaceFileAtomically(worldDirectory, contents, error)) {
-        showSaveFailure(error);
-        return false;
+    out += '\n';
+    out += std::to_string(PosX) + ' ' + std::to_string(PosY) + "\n\n";
+    for (const InventorySlot& slot : Inventory) appendSlot(out, slot);
+    out += std::to_string(seed) + '\n' + std::to_string(wasdmode) + '\n' + std::to_string(chosenSlot) + '\n' +
+           std::to_string(mineSpeed) + "\n\n";
+    for (int x = 1; x <= Xsize - 2;) {
+        const std::int16_t id = biomeMap[x];
+        int runLength = 1;
+        while (x + runLength <= Xsize - 1 && biomeMap[x + runLength] == id) ++runLength;
+        appendNumber(out, id);
+        appendNumber(out, runLength);
+        x += runLength;
+        if (out.size() >= flushBytes) {
+            if (!writeAtomicFile(file, out)) return false;
+            out.clear();
+        }
     }
+    return writeAtomicFile(file, out) && commitAtomicFile(file);
+}
+
+} // namespace
+
+SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
+                      InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
+                      int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
+                      const std::int16_t* biomeMap) {
+    setConsoleAttribute(0x0B);
+    SaveOutcome outcome;
+    // The path is made from the name; a name that could lead out of Saves/
+    // (only an edited saves list holds one) is never written.
+    if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName)) {
+        outcome.failure = "the world name \"" + worldName + "\" cannot be used for a save file";
+        showSaveProblem("The world could not be saved: " + outcome.failure,
+                        "No file was written. Press any key.");
+        return outcome;
+    }
+    AtomicFile file;
+    if (!beginAtomicFile(file, worldDirectory) ||
+        !writeSaveFile(file, map, text, Xsize, PosX, PosY, Inventory, loadMap, reScreen, wasdmode, seed,
+                       chosenSlot, mineSpeed, biomeMap)) {
+        abandonAtomicFile(file);
+        outcome.failure = "the world \"" + worldName + "\" could not be saved to " + worldDirectory + ": " +
+                          file.error + "; the previous save is unchanged";
+        showSaveProblem("The world could not be saved: " + file.error,
+                        "The previous save is unchanged. Press any key.");
+        return outcome;
+    }
+    outcome.worldWritten = true;
     // Listed only once its file exists, so the list never offers a world
     // that cannot be loaded.
-    if (!savesListContains(worldName) && !appendToSavesList(worldName)) {
-        showSaveFailure("the saves list could not be written");
-        return false;
+    std::string error;
+    if (!savesListContains(worldName) && !addToSavesList({worldName}, error)) {
+        outcome.failure = "the world \"" + worldName + "\" was saved to " + worldDirectory +
+                          ", but the saves list could not be written: " + error +
+                          "; the world will be listed again at the next start";
+        showSaveProblem("The world was saved, but the saves list could not be written: " + error,
+                        "The world will be listed again at the next start. Press any key.");
+        return outcome;
     }
+    outcome.listed = true;
     clearConsole();
     std::cout << std::string(10, ' ') << text[14];
     sleepMilliseconds(1000);
-    return true;
+    return outcome;
 }

@@ -6,13 +6,20 @@
 #include <cstdint>
 #include <string>
 
-// Returns whether the world reached the disk. A failed save keeps the old
-// file, says why on the console and waits for a key.
-bool saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
-               InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
-               int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap);
+struct SaveOutcome {
+    // The save file now holds this world.
+    bool worldWritten = false;
+    // And the saves list names it.
+    bool listed = false;
+    // What went wrong, in one sentence for the player; empty after a good save.
+    std::string failure;
 
-// Replaces `path` with `contents` so that a crash at any moment leaves either
-// the old file or the new one: a temporary file, synced, renamed over it.
-// On failure returns false and puts the reason into `error`.
-bool replaceFileAtomically(const std::string& path, const std::string& contents, std::string& error);
+    bool ok() const { return worldWritten && listed; }
+};
+
+// A failed save keeps the old file, says what happened on the console and
+// waits for a key (not while the program is ending).
+SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
+                      InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
+                      int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
+                      const std::int16_t* biomeMap);

@@ -10,5 +10,10 @@ inline const char* const savesListPath = "Saves/saveslist";
 // The names in the list, without empty lines; empty when there is no list.
 std::vector<std::string> readSavesList();
 bool savesListContains(const std::string& worldName);
-// Appends a line break and the name. Returns false when it cannot be written.
-bool appendToSavesList(const std::string& worldName);
+// Appends a line break and each name, replacing the list as a whole so that a
+// full disk leaves the old list intact. On failure the reason is in `error`.
+bool addToSavesList(const std::vector<std::string>& worldNames, std::string& error);
+// Save files in Saves/ that hold a world but are missing from the list (the
+// list could not be written, or was edited) are listed again, in name order.
+// Returns the names added.
+std::vector<std::string> relistUnlistedSaves();

@@ -1,6 +1,8 @@
 #include "terminal_session.h"
 #include "test_support.h"
 
+#include "core/game.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -30,13 +32,18 @@ TEST(EndToEnd, ClosedInputEndsTheProgramAtOnce) {
 }
 
 TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
-    ScratchDirectory scratch(true);
-    TerminalSession session("stty -g > before; sh -c 'echo $$ > pid; exec " + binary +
-                            "'; echo $? > status; stty -g > after");
-    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
-    runCommand("kill -TERM $(cat pid)");
-    EXPECT_EQ(waitForFile("status"), "143");
-    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    // A hang-up draws nothing more, but still puts the line settings back.
+    for (const auto& [signal, status] :
+         {std::pair<std::string, std::string>{"TERM", "143"}, {"QUIT", "131"}, {"HUP", "129"}}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory scratch(true);
+        TerminalSession session("stty -g > before; sh -c 'echo $$ > pid; exec " + binary +
+                                "'; echo $? > status; stty -g > after");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        runCommand("kill -" + signal + " $(cat pid)");
+        EXPECT_EQ(waitForFile("status"), status);
+        EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    }
 }
 
 } // namespace
@@ -133,29 +140,54 @@ TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
 
 namespace {
 
+// From the first main menu to play in a new world of seed 5.
+void createWorld(const TerminalSession& session, const std::string& name, const std::string& width) {
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type(name);
+    session.send("Enter");
+    session.type("5");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type(width);
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+}
+
 TEST(EndToEnd, SignalsDuringPlaySaveTheWorldFirst) {
-    for (const auto& [signal, status] :
-         {std::pair<std::string, std::string>{"TERM", "143"}, {"HUP", "129"}, {"INT", "130"}}) {
+    for (const auto& [signal, status] : {std::pair<std::string, std::string>{"TERM", "143"},
+                                         {"HUP", "129"},
+                                         {"INT", "130"},
+                                         {"QUIT", "131"}}) {
         SCOPED_TRACE(signal);
         ScratchDirectory scratch(true);
         TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + "'; echo $? > status");
-        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
-        session.send("Enter");
-        ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
-        session.type("kept");
-        session.send("Enter");
-        session.type("5");
-        session.send("Enter");
-        ASSERT_TRUE(session.waitFor("World width")) << session.screen();
-        session.type("30");
-        session.send("Enter");
-        ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+        ASSERT_NO_FATAL_FAILURE(createWorld(session, "kept", "30"));
         session.send("d");
         runCommand("kill -" + signal + " $(cat pid)");
         EXPECT_EQ(waitForFile("status"), status);
         EXPECT_EQ(scratch.read("Saves/saveslist"), "\nkept");
         EXPECT_EQ(scratch.read("Saves/kept.txtsave").substr(0, 3), "30\n");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndToEnd, ASaveThatFailsAsTheGameEndsIsReportedAfterTheTerminalIsBack) {
+    ScratchDirectory scratch(true);
+    // A folder where the temporary save file must go: the write fails, even for root.
+    std::filesystem::create_directories("Saves/kept.txtsave.tmp");
+    TerminalSession session("stty -g > before; " + binary + " 2> err; echo $? > status; stty -g > after");
+    ASSERT_NO_FATAL_FAILURE(createWorld(session, "kept", "30"));
+    // Ctrl-\\ is the one keystroke that used to end the game unsaved.
+    session.send("C-\\\\");
+    EXPECT_EQ(waitForFile("status"), std::to_string(exitStatusSaveFailed));
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    const std::string error = waitForFile("err");
+    EXPECT_NE(error.find("vorndale: the world \"kept\" could not be saved"), std::string::npos) << error;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "console/virtual_console.h"
 #include "fuzz/load_harness.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace {
 // Every input the fuzzer ever found to crash the loader stays here, and so
 // do the real save files it starts from.
 TEST(LoaderRegressions, EveryKeptInputLoadsWithoutFault) {
+    VirtualConsole console;
     int inputs = 0;
     for (const char* folder : {"tests/fuzz/corpus", "tests/fuzz/regressions"}) {
         const std::filesystem::path path = std::filesystem::path(VORNDALE_SOURCE_DIR) / folder;

@@ -41,6 +41,13 @@ TEST(Mining, FasterSpeedShortensEveryStep) {
     mine(play, 10, 201);
     EXPECT_EQ(console.record().sleeps.back(), 36);
     EXPECT_EQ(play.mineSpeed, 0);
+    // A crawling speed from an edited save still lets the next key come soon.
+    play.mineSpeed = 1;
+    mine(play, 10, 202);
+    EXPECT_EQ(std::vector<int>(console.record().sleeps.end() - 5, console.record().sleeps.end()),
+              (std::vector<int>{2000, 2000, 2000, 2000, 2000}));
+    EXPECT_EQ(play.cell(10, 202), 0);
+    EXPECT_EQ(play.mineSpeed, 1);
 }
 
 TEST(Mining, FullInventoryLeavesTheBlock) {

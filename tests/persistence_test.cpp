@@ -29,7 +29,8 @@ struct SavedWorld {
 
     bool save(const TextTable& text, const std::string& name) {
         return saveWorld(world.map(), text, name, world.width, PosX, PosY, inventory, loadMap, reScreen,
-                         "Saves/" + name + ".txtsave", wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
+                         "Saves/" + name + ".txtsave", wasdmode, seed, chosenSlot, mineSpeed, world.biomes())
+            .ok();
     }
     bool load(const TextTable& text, const std::string& name) {
         return loadWorld(world.map(), text, PosX, PosY, world.width, "Saves/" + name + ".txtsave", inventory,

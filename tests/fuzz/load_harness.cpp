@@ -1,29 +1,48 @@
 #include "load_harness.h"
 
-#include "console/virtual_console.h"
+#include "console/console_record.h"
 #include "persistence/load_world.h"
 
-#include <fstream>
-#include <unistd.h>
+#include <memory>
 
-void loadSaveBytes(const std::string& bytes) {
-    const std::string path = "/tmp/vorndale-load-" + std::to_string(getpid()) + ".txtsave";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    VirtualConsole console;
-    const std::optional<int> width = readSaveWidth(path);
-    // Wide worlds only repeat what narrow ones do, at 600 bytes a column.
-    if (width && *width <= 4096) {
-        World world = allocateWorld(*width);
-        TextTable text{};
-        InventorySlots inventory{};
-        LoadMap loadMap = initialLoadMap();
-        bool reScreen = true;
-        int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
-        std::uint32_t seed = 0;
-        const bool loaded = loadWorld(world.map(), text, PosX, PosY, *width, path, inventory, loadMap,
-                                      reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
-        // A world that loads is played, and the chosen slot indexes the inventory.
-        if (loaded && (chosenSlot < 0 || chosenSlot > 21)) __builtin_trap();
+namespace {
+
+// Every width up to a million is tried, at a bounded cost: column x uses the
+// cells of column x % sharedColumns. The column and biome arrays are made once
+// for the widest world, and a narrower world gets their last `width` entries,
+// so a sanitizer still catches any column past the last one.
+constexpr int sharedColumns = 64;
+
+struct FuzzGrid {
+    std::unique_ptr<BlockId[]> cells = std::make_unique<BlockId[]>(std::size_t{sharedColumns} * Ysize);
+    std::unique_ptr<BlockId*[]> columns = std::make_unique<BlockId*[]>(maxWorldWidth);
+    std::unique_ptr<std::int16_t[]> biomes = std::make_unique<std::int16_t[]>(maxWorldWidth);
+
+    FuzzGrid() {
+        for (int x = 0; x < maxWorldWidth; ++x)
+            columns[x] = cells.get() + std::size_t{Ysize} * (x % sharedColumns);
     }
-    unlink(path.c_str());
+    Map map(int width) const { return columns.get() + (maxWorldWidth - width); }
+    std::int16_t* biomeMap(int width) const { return biomes.get() + (maxWorldWidth - width); }
+};
+
+} // namespace
+
+void loadSaveBytes(std::string_view bytes) {
+    static FuzzGrid grid;
+    static const TextTable text{};
+    const std::optional<int> width = saveWidthFromBytes(bytes);
+    if (!width) return;
+    InventorySlots inventory{};
+    LoadMap loadMap = initialLoadMap();
+    bool reScreen = true;
+    int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
+    std::uint32_t seed = 0;
+    const bool loaded =
+        loadWorldFromBytes(bytes, grid.map(*width), text, PosX, PosY, *width, inventory, loadMap, reScreen,
+                           wasdmode, seed, chosenSlot, mineSpeed, grid.biomeMap(*width));
+    // A world that loads is played: the chosen slot and the action mode index tables.
+    if (loaded && (chosenSlot < 0 || chosenSlot > 21 || wasdmode < 0 || wasdmode > 2)) __builtin_trap();
+    // The console lives for many inputs; its record must not grow with them.
+    consoleRecord() = ConsoleRecord{};
 }

@@ -1,7 +1,8 @@
 // Loads the bytes of a would-be save file the way the game does: its width
-// first, then the whole file into a grid of that width.
+// first, then the whole file into a grid of that width. The caller starts one
+// console (a VirtualConsole) for any number of inputs.
 #pragma once
 
-#include <string>
+#include <string_view>
 
-void loadSaveBytes(const std::string& bytes);
+void loadSaveBytes(std::string_view bytes);

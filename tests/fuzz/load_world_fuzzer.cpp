@@ -1,10 +1,13 @@
 #include "load_harness.h"
 
+#include "console/virtual_console.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    loadSaveBytes(std::string(reinterpret_cast<const char*>(data), size));
+    // One console for the whole run: starting one costs more than most loads.
+    static VirtualConsole console;
+    loadSaveBytes(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -1,0 +1,34 @@
+// Files that are replaced whole: written to a fresh temporary file beside the
+// target, synced, then renamed over it, so that a crash or a full disk at any
+// moment leaves either the complete old file or the complete new one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct AtomicFile {
+    std::string path;
+    std::string temporary;
+    int fd = -1;
+    // The temporary file exists and is ours to remove.
+    bool created = false;
+    // Why the last step failed (empty while all is well).
+    std::string error;
+};
+
+// Creates the temporary file. A stale one from an earlier crash is removed
+// first; the new one is created exclusively and never through a link, so
+// whatever was planted at its name is not written to.
+bool beginAtomicFile(AtomicFile& file, const std::string& path);
+bool writeAtomicFile(AtomicFile& file, std::string_view bytes);
+// Syncs the temporary file, renames it over the target and syncs the folder.
+bool commitAtomicFile(AtomicFile& file);
+// Closes and removes the temporary file; the target is left as it was.
+void abandonAtomicFile(AtomicFile& file);
+
+// The whole of `contents` as the new `path`; on failure the reason is in `error`.
+bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error);
+
+// Opens `path` for reading only if it is a regular file, without blocking on
+// FIFOs or devices. Returns -1 otherwise (errno tells why).
+int openRegularFile(const std::string& path);

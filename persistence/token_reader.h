@@ -1,0 +1,73 @@
+// Whitespace-separated tokens of a save file, either streamed from an open
+// file through one bounded buffer or taken from bytes already in memory.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+class TokenReader {
+  public:
+    // No token of a save file comes near this; a longer one is not a save.
+    static constexpr std::size_t maxTokenBytes = 256;
+
+    explicit TokenReader(std::string_view bytes);
+    TokenReader(int fd, std::size_t bufferBytes);
+
+    // The next token, valid until the next call. False at the end of the
+    // input, on a read error and for a token longer than maxTokenBytes.
+    bool word(std::string_view& out) {
+        if (!skipSpace()) return false;
+        const char* start = cur_;
+        while (cur_ < end_ && !isSpace(*cur_)) ++cur_;
+        if (cur_ == end_ && !eof_) return longWord(start, out);
+        if (static_cast<std::size_t>(cur_ - start) > maxTokenBytes) return false;
+        out = std::string_view(start, static_cast<std::size_t>(cur_ - start));
+        return true;
+    }
+
+    // A whole token that is a decimal number within [low, high].
+    template <typename T> bool number(T& out, long long low, long long high) {
+        std::string_view token;
+        if (!word(token)) return false;
+        long long value = 0;
+        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (error != std::errc{} || end != token.data() + token.size() || value < low || value > high)
+            return false;
+        out = static_cast<T>(value);
+        return true;
+    }
+
+    // Whether only whitespace is left (a read error counts as the end).
+    bool atEnd() { return !skipSpace(); }
+    bool readFailed() const { return readFailed_; }
+
+  private:
+    // A table, not six comparisons: this runs for every byte of a save.
+    static bool isSpace(char c) { return spaceTable[static_cast<unsigned char>(c)]; }
+    static constexpr std::array<bool, 256> spaceTable = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : {' ', '\n', '\r', '\t', '\v', '\f'}) table[c] = true;
+        return table;
+    }();
+    bool skipSpace() {
+        for (;;) {
+            while (cur_ < end_ && isSpace(*cur_)) ++cur_;
+            if (cur_ < end_) return true;
+            if (!refill(end_)) return false;
+        }
+    }
+    // Keeps the bytes from `keep` on and reads more after them; false when
+    // nothing more could be read.
+    bool refill(const char* keep);
+    bool longWord(const char* start, std::string_view& out);
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    const char* cur_ = nullptr;
+    const char* end_ = nullptr;
+    bool eof_ = true;
+    bool readFailed_ = false;
+};
