@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -188,6 +190,43 @@ TEST(EndToEnd, ASaveThatFailsAsTheGameEndsIsReportedAfterTheTerminalIsBack) {
     EXPECT_EQ(waitForFile("after"), waitForFile("before"));
     const std::string error = waitForFile("err");
     EXPECT_NE(error.find("vorndale: the world \"kept\" could not be saved"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+// A world wide enough that generating and saving it take a noticeable time,
+// so that the signal comes while the game is busy and reads no keys.
+TEST(EndToEnd, SignalsWhileGeneratingOrSavingEndWithTheWorldSaved) {
+    for (const auto& [signal, escapeFirst, status] :
+         {std::tuple<std::string, bool, std::string>{"QUIT", false, "131"}, {"TERM", true, "143"}}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory scratch(true);
+        TerminalSession session("stty -g > before; sh -c 'echo $$ > pid; exec " + binary +
+                                "'; echo $? > status; stty -g > after");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+        session.type("wide");
+        session.send("Enter");
+        session.type("5");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+        session.type("300000");
+        session.send("Enter");
+        if (escapeFirst) {
+            ASSERT_TRUE(session.waitFor("Walking mode", 60000)) << session.screen();
+            session.send("Escape");
+        }
+        runCommand("sleep 0.1; kill -" + signal + " $(cat pid)");
+        EXPECT_EQ(waitForFile("status", 120000), status);
+        EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+        EXPECT_EQ(scratch.read("Saves/saveslist"), "\nwide");
+        const std::string saved = scratch.read("Saves/wide.txtsave");
+        EXPECT_EQ(saved.substr(0, 7), "300000\n");
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 353) << "a complete save file";
+    }
 }
 
 } // namespace
