@@ -79,6 +79,9 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
     std::cout << std::string(67, ' ');
     setConsoleCursorPosition(0, 1);
     std::cout << std::string(12, ' ') << "X: " << PosX << "  Y:" << PosY << '\n';
+    // So is the mode line: "Walking mode" after "Building mode" would keep a tail.
+    std::cout << std::string(67, ' ');
+    setConsoleCursorPosition(0, 2);
     std::cout << std::string(12, ' ');
     if (wasdmode >= 0 && wasdmode <= 2) std::cout << text[static_cast<std::size_t>(15 + wasdmode)] << '\n';
 

@@ -1,6 +1,7 @@
 #include "console/virtual_console.h"
 #include "console/world_view.h"
 #include "core/blocks.h"
+#include "core/text_table.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,22 @@ TEST(WorldView, ModeLineAndAnUnknownMode) {
     // No mode text and no line end: the window starts on row 2.
     EXPECT_EQ(unknown.attributeAt(12 + 6, 2), 0x96);
     EXPECT_EQ(unknown.row(17), "                    +----+");
+}
+
+TEST(WorldView, ModeLineHoldsOnlyTheCurrentModeInEveryLanguage) {
+    ScratchDirectory scratch(true);
+    for (const char* language : {"English", "Polski", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        VirtualConsole console;
+        Frame frame;
+        loadLanguagefile(frame.text, language);
+        // Every switch, in both directions, painted in place.
+        for (const int mode : {0, 1, 2, 0, 2, 1, 0}) {
+            frame.wasdmode = static_cast<std::int16_t>(mode);
+            frame.paint();
+            EXPECT_EQ(console.row(2), std::string(12, ' ') + frame.text[static_cast<std::size_t>(15 + mode)]);
+        }
+    }
 }
 
 TEST(WorldView, SlotCountFormats) {
