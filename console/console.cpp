@@ -2,6 +2,7 @@
 
 #include "console/console_record.h"
 
+#include <chrono>
 #include <deque>
 #include <iostream>
 #include <limits>
@@ -21,6 +22,13 @@ struct ConsoleState {
     bool terminating = false;
     int exitStatus = 0;
     bool terminalHungUp = false;
+    // What the backend was last shown, to skip flushes with nothing new.
+    std::uint64_t presentedChanges = ~std::uint64_t{0};
+    bool presentedCursorVisible = false;
+    int presentedFontSize = 0;
+    std::int64_t lastFlush = 0;
+    // Lists of calls are kept only for tests; a long game would grow them.
+    bool recording = false;
 };
 
 ConsoleState& state() {
@@ -125,6 +133,12 @@ std::vector<unsigned char> nextKeyPress() {
 
 } // namespace
 
+std::int64_t ConsoleBackend::milliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 ConsoleRecord& consoleRecord() {
     return state().record;
 }
@@ -143,7 +157,10 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     console.terminating = false;
     console.exitStatus = 0;
     console.terminalHungUp = false;
+    console.presentedChanges = ~std::uint64_t{0};
     console.backend = std::move(backend);
+    console.recording = console.backend && console.backend->recordsCalls();
+    console.lastFlush = console.backend ? console.backend->milliseconds() : 0;
     std::cout.flush();
     savedCout = std::cout.rdbuf(&outputBuffer);
     savedCin = std::cin.rdbuf(&inputBuffer);
@@ -188,11 +205,11 @@ void showConsoleCursor() {
 
 void SetConsoleFontSize(int size) {
     state().fontSize = size;
-    state().record.fontSizes.push_back(size);
+    if (state().recording) state().record.fontSizes.push_back(size);
 }
 
 void SetConsolePosition(int x, int y, int width, int height) {
-    state().record.windowPositions.push_back({x, y, width, height});
+    if (state().recording) state().record.windowPositions.push_back({x, y, width, height});
 }
 
 int consoleFontSize() {
@@ -214,7 +231,7 @@ int readKey() {
 void sleepMilliseconds(int milliseconds) {
     ConsoleState& console = state();
     flushConsole();
-    console.record.sleeps.push_back(milliseconds);
+    if (console.recording) console.record.sleeps.push_back(milliseconds);
     // Once the program is ending, pauses only delay the save.
     if (console.terminating || !console.backend || milliseconds <= 0) return;
     console.backend->sleep(milliseconds);
@@ -229,7 +246,24 @@ void flushConsole() {
     ConsoleState& console = state();
     ++console.record.flushes;
     checkForTermination();
-    if (console.backend && !console.terminalHungUp) console.backend->present(console.model, console.fontSize);
+    if (!console.backend) return;
+    console.lastFlush = console.backend->milliseconds();
+    if (console.terminalHungUp) return;
+    const ScreenModel& model = console.model;
+    if (model.changes == console.presentedChanges && model.cursorVisible == console.presentedCursorVisible &&
+        console.fontSize == console.presentedFontSize)
+        return;
+    console.presentedChanges = model.changes;
+    console.presentedCursorVisible = model.cursorVisible;
+    console.presentedFontSize = console.fontSize;
+    if (console.recording) console.record.presents.push_back(console.lastFlush);
+    console.backend->present(model, console.fontSize);
+}
+
+void flushConsoleIfDue() {
+    ConsoleState& console = state();
+    if (!console.backend) return;
+    if (console.backend->milliseconds() - console.lastFlush >= consoleFlushInterval) flushConsole();
 }
 
 bool terminationRequested() {

@@ -29,6 +29,11 @@ class ConsoleBackend {
     virtual void restoreTerminal() {}
     // Turn a signal that arrived since the last look into a termination request.
     virtual void pollSignals() {}
+    // A monotonic clock in milliseconds; the virtual console keeps its own.
+    virtual std::int64_t milliseconds();
+    // Whether the console keeps a list of every sleep, present and window
+    // call (the virtual console of the tests does).
+    virtual bool recordsCalls() const { return false; }
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -62,7 +67,12 @@ void sleepMilliseconds(int milliseconds);
 // After a typed value that is not what was asked for: clear the failed state
 // of std::cin and forget the rest of its line, so the next prompt reads afresh.
 void discardTypedLine();
+// Brings the terminal up to date with the model. Cheap when nothing changed.
 void flushConsole();
+// Long work that reads no keys calls this as it goes: the terminal is brought
+// up to date when the last flush is older than consoleFlushInterval ms.
+void flushConsoleIfDue();
+constexpr int consoleFlushInterval = 40;
 
 bool terminationRequested();
 // Notices a termination signal that came while the program was busy, without

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 struct ConsoleRecord {
@@ -11,6 +12,8 @@ struct ConsoleRecord {
     std::vector<std::array<int, 4>> windowPositions;
     int clears = 0;
     int flushes = 0;
+    // When the backend was handed a changed model, by the console's clock.
+    std::vector<std::int64_t> presents;
 };
 
 ConsoleRecord& consoleRecord();

@@ -42,6 +42,7 @@ std::uint16_t pictureAttribute(std::int16_t value) {
 void loadingScreen(LoadMap& loadMap, bool& reScreen, std::string doingWhat) {
     setConsoleCursorPosition(0, 0);
     hideConsoleCursor();
+    const bool firstOfTheOperation = reScreen;
     if (reScreen) {
         clearConsole();
         reScreen = false;
@@ -77,4 +78,9 @@ void loadingScreen(LoadMap& loadMap, bool& reScreen, std::string doingWhat) {
         setConsoleAttribute(0x07);
         std::cout << '\n' << std::string(12, ' ');
     }
+    // The work that calls this reads no keys, so nothing else would show it.
+    if (firstOfTheOperation)
+        flushConsole();
+    else
+        flushConsoleIfDue();
 }

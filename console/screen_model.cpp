@@ -26,6 +26,7 @@ void putChar(ScreenModel& model, char32_t ch) {
         return;
     }
     if (ch < 0x20 || ch == 0x7F) ch = U' ';
+    ++model.changes;
     if (model.cursorX >= 0 && model.cursorY >= 0 && model.cursorX < ScreenModel::width &&
         model.cursorY < ScreenModel::height) {
         model.at(model.cursorX, model.cursorY) = ScreenCell{ch, model.attribute};
@@ -122,6 +123,8 @@ void clearModel(ScreenModel& model) {
     model.usedWidth = 0;
     model.usedHeight = 0;
     ++model.clears;
+    ++model.changes;
+    model.worldWindow = WorldWindow{};
 }
 
 void setModelCursor(ScreenModel& model, int x, int y) {
@@ -130,6 +133,7 @@ void setModelCursor(ScreenModel& model, int x, int y) {
     if (x < 0 || y < 0 || x >= ScreenModel::width || y >= ScreenModel::height) return;
     model.cursorX = x;
     model.cursorY = y;
+    ++model.changes;
 }
 
 void setModelAttribute(ScreenModel& model, std::uint16_t attribute) {

@@ -12,6 +12,19 @@ struct ScreenCell {
     bool operator==(const ScreenCell&) const = default;
 };
 
+// Where the play frame's world window stands in the model, so a terminal too
+// small for the whole frame can shrink or crop the world and keep the text
+// around it readable. Empty (no rows) when no world window is shown.
+struct WorldWindow {
+    int top = 0;
+    int rows = 0;
+    int left = 0;
+    int columns = 0;
+    // The model cell where the player's two characters start.
+    int playerX = -1;
+    int playerY = -1;
+};
+
 struct ScreenModel {
     // Larger than any frame the game draws at the view distances people use;
     // what falls outside is dropped, like text beyond a console buffer.
@@ -29,6 +42,10 @@ struct ScreenModel {
     int usedHeight = 0;
     // Counts clears, so a backend knows when every cell may have changed.
     std::uint64_t clears = 0;
+    // Counts every write, clear and cursor change, so a flush can tell at
+    // once that there is nothing new to show.
+    std::uint64_t changes = 0;
+    WorldWindow worldWindow;
     // Bytes of a UTF-8 sequence that is not complete yet.
     std::string pendingBytes;
 

@@ -1,5 +1,7 @@
 #include "console/terminal_backend.h"
 
+#include "console/terminal_frame.h"
+
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -114,38 +116,36 @@ class CursesBackend : public ConsoleBackend {
         curs_set(0);
         if (has_colors()) start_color();
         sixteenColours_ = COLORS >= 16;
-        shadow_.assign(ScreenModel::width * ScreenModel::height, ScreenCell{U'\0', 0});
     }
     ~CursesBackend() override { restore(); }
 
     void present(const ScreenModel& model, int fontSize) override {
         set_term(screen_);
+        lastModel_ = &model;
+        lastFontSize_ = fontSize;
         int rows = 0;
         int columns = 0;
         getmaxyx(stdscr, rows, columns);
-        if (rows != rows_ || columns != columns_) {
-            rows_ = rows;
-            columns_ = columns;
-            forgetShadow();
+        if (rows != frame_.rows || columns != frame_.columns) {
+            shadow_.clear();
             clearok(curscr, TRUE);
         }
-        // The small font of the screenshot view cannot be set on a terminal;
-        // half-size rendering stands in for it when the frame does not fit.
-        const bool halfSize = fontSize < 30 && (model.usedWidth > columns || model.usedHeight > rows);
-        if (halfSize != halfSize_) {
-            halfSize_ = halfSize;
-            forgetShadow();
+        composeTerminalFrame(model, fontSize, rows, columns, frame_);
+        if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0});
+        int changed = 0;
+        for (int y = 0; y < frame_.rows; ++y) {
+            for (int x = 0; x < frame_.columns; ++x) {
+                const std::size_t index = static_cast<std::size_t>(y) * frame_.columns + x;
+                if (frame_.cells[index] == shadow_[index]) continue;
+                shadow_[index] = frame_.cells[index];
+                putCell(y, x, frame_.cells[index].ch, frame_.cells[index].attribute);
+                ++changed;
+            }
         }
-        cellsChanged_ = 0;
-        if (halfSize)
-            presentHalfSize(model, rows, columns);
-        else
-            presentFullSize(model, rows, columns);
-        const bool showCursor =
-            model.cursorVisible && !halfSize && model.cursorX < columns && model.cursorY < rows;
+        const bool showCursor = frame_.cursorShown;
         const CursorState cursor{showCursor, showCursor ? model.cursorX : 0, showCursor ? model.cursorY : 0};
         // Most flushes come before a key read with nothing new on the screen.
-        if (cellsChanged_ == 0 && cursor == cursor_) return;
+        if (changed == 0 && cursor == cursor_) return;
         cursor_ = cursor;
         if (showCursor) wmove(stdscr, model.cursorY, model.cursorX);
         curs_set(showCursor ? 1 : 0);
@@ -160,7 +160,8 @@ class CursesBackend : public ConsoleBackend {
             set_term(screen_);
             const int key = wgetch(stdscr);
             if (key == KEY_RESIZE) {
-                forgetShadow();
+                // Draw the current screen again at once, at the new size.
+                if (lastModel_) present(*lastModel_, lastFontSize_);
                 continue;
             }
             if (key != ERR) {
@@ -201,11 +202,6 @@ class CursesBackend : public ConsoleBackend {
         screen_ = nullptr;
     }
 
-    void forgetShadow() {
-        std::fill(shadow_.begin(), shadow_.end(), ScreenCell{U'\0', 0});
-        shadowForgotten_ = true;
-    }
-
     short pairFor(int foreground, int background) {
         const int key = foreground * 16 + background;
         const auto found = pairs_.find(key);
@@ -220,74 +216,17 @@ class CursesBackend : public ConsoleBackend {
     }
 
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
-        ++cellsChanged_;
-        const int foreground = attribute & 0x0F;
-        const int background = (attribute >> 4) & 0x0F;
-        attr_t extra = A_NORMAL;
-        if (!sixteenColours_ && (foreground & 8)) extra = A_BOLD;
-        const short pair = pairFor(cursesColour(foreground, sixteenColours_),
-                                   cursesColour(background & (sixteenColours_ ? 15 : 7), sixteenColours_));
+        const TerminalLook look = terminalLook(attribute, sixteenColours_);
+        const short pair = pairFor(look.foreground, look.background);
         wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
         cchar_t cell;
-        setcchar(&cell, text, extra, pair, nullptr);
+        setcchar(&cell, text, look.attributes, pair, nullptr);
         mvwadd_wch(stdscr, row, column, &cell);
-    }
-
-    void presentFullSize(const ScreenModel& model, int rows, int columns) {
-        // Only the part written since the last clear can differ from what the
-        // terminal shows, unless a clear has come in between.
-        const bool cleared = model.clears != clearsSeen_ || shadowForgotten_;
-        clearsSeen_ = model.clears;
-        shadowForgotten_ = false;
-        const int extentHeight = cleared ? ScreenModel::height : std::max(model.usedHeight, presentedHeight_);
-        const int extentWidth = cleared ? ScreenModel::width : std::max(model.usedWidth, presentedWidth_);
-        presentedHeight_ = model.usedHeight;
-        presentedWidth_ = model.usedWidth;
-        const int height = std::min(std::min(rows, extentHeight), static_cast<int>(ScreenModel::height));
-        const int width = std::min(std::min(columns, extentWidth), static_cast<int>(ScreenModel::width));
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const ScreenCell& cell = model.at(x, y);
-                ScreenCell& shown = shadow_[static_cast<std::size_t>(y) * ScreenModel::width + x];
-                if (cell == shown) continue;
-                shown = cell;
-                putCell(y, x, visibleCharacter(cell), cell.attribute);
-            }
-        }
-    }
-
-    // Every two characters by two rows become one upper-half block: its text
-    // colour is the upper cell's background, its background the lower's.
-    void presentHalfSize(const ScreenModel& model, int rows, int columns) {
-        const int height = std::min(rows, ScreenModel::height / 2);
-        const int width = std::min(columns, ScreenModel::width / 2);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int upper = (model.at(2 * x, 2 * y).attribute >> 4) & 0x0F;
-                const int lower = (model.at(2 * x, 2 * y + 1).attribute >> 4) & 0x0F;
-                const ScreenCell cell{U'▀', static_cast<std::uint16_t>(lower << 4 | upper)};
-                ScreenCell& shown = shadow_[static_cast<std::size_t>(y) * ScreenModel::width + x];
-                if (cell == shown) continue;
-                shown = cell;
-                putCell(y, x, cell.ch, cell.attribute);
-            }
-        }
-    }
-
-    // The grid-line flags would otherwise vanish, and wood would look like
-    // sand: a blank character shows its line at the cell edge.
-    static char32_t visibleCharacter(const ScreenCell& cell) {
-        if (cell.ch != U' ') return cell.ch;
-        if (cell.attribute & 0x0800) return U'▏';
-        if (cell.attribute & 0x1000) return U'▕';
-        return U' ';
     }
 
     SCREEN* screen_;
     bool keysFromTerminal_;
     bool sixteenColours_ = false;
-    bool halfSize_ = false;
-    int rows_ = -1;
     struct CursorState {
         bool visible;
         int x;
@@ -295,13 +234,11 @@ class CursesBackend : public ConsoleBackend {
         bool operator==(const CursorState&) const = default;
     };
     CursorState cursor_{true, -1, -1};
-    int cellsChanged_ = 0;
-    std::uint64_t clearsSeen_ = 0;
-    bool shadowForgotten_ = true;
-    int presentedHeight_ = 0;
-    int presentedWidth_ = 0;
-    int columns_ = -1;
+    TerminalFrame frame_;
+    // What the terminal shows, cell by cell; a NUL cell where it is unknown.
     std::vector<ScreenCell> shadow_;
+    const ScreenModel* lastModel_ = nullptr;
+    int lastFontSize_ = 30;
     std::map<int, short> pairs_;
 };
 

@@ -13,9 +13,13 @@ class ScriptedBackend : public ConsoleBackend {
         presses.pop_front();
         return true;
     }
-    void sleep(int) override {}
+    void sleep(int milliseconds) override { clock += milliseconds; }
+    std::int64_t milliseconds() override { return clock += clockStep; }
+    bool recordsCalls() const override { return true; }
 
     std::deque<std::vector<unsigned char>> presses;
+    std::int64_t clock = 0;
+    int clockStep = 0;
 };
 
 ScriptedBackend* activeScript = nullptr;
@@ -32,6 +36,10 @@ VirtualConsole::VirtualConsole(std::string_view keys) {
 VirtualConsole::~VirtualConsole() {
     stopConsole();
     activeScript = nullptr;
+}
+
+void VirtualConsole::passTimeOnEveryLook(int milliseconds) {
+    activeScript->clockStep = milliseconds;
 }
 
 void VirtualConsole::press(std::string_view keys) {

@@ -25,6 +25,10 @@ class VirtualConsole {
     // A special key: the prefix (224 or 0) and its code in one press.
     void pressSpecial(unsigned char prefix, unsigned char code);
 
+    // The console's clock stands still except in sleeps; with this, every look
+    // at it also moves it on, as work between looks would.
+    void passTimeOnEveryLook(int milliseconds);
+
     std::string row(int y) const;
     // The text of `length` characters from column x of row y.
     std::string text(int x, int y, int length) const;

@@ -90,6 +90,7 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
     const long long bottom = static_cast<long long>(PosY) + viewDistance;
     const long long left = static_cast<long long>(PosX) - viewDistance - 2;
     const long long right = static_cast<long long>(PosX) + viewDistance + 2;
+    const int windowTop = consoleModel().cursorY;
     for (long long y = top; y <= bottom; ++y) {
         setConsoleAttribute(neutral);
         std::cout << margin;
@@ -113,6 +114,15 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
         setConsoleAttribute(neutral);
         std::cout << '\n';
     }
+    // For terminals that must shrink or crop the frame (an id without a glyph
+    // shifts its row, which the frame itself shows the same way).
+    const long long span = right - left + 1;
+    consoleModel().worldWindow = WorldWindow{windowTop,
+                                             static_cast<int>(bottom - top + 1),
+                                             static_cast<int>(margin.size()),
+                                             static_cast<int>(2 * span),
+                                             static_cast<int>(margin.size()) + 2 * (viewDistance + 2),
+                                             windowTop + viewDistance};
     printInventory(drawInventory, chosenSlot, Inventory);
     setConsoleAttribute(neutral);
 }

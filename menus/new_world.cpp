@@ -95,6 +95,8 @@ void askForWidth(int& Xsize, const TextTable& text) {
     std::cout << std::string(widthRefused.size(), ' ');
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << '\n' << text[9];
+    // Making room for a wide world takes a while before generation starts.
+    flushConsole();
 }
 
 } // namespace

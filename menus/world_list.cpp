@@ -74,6 +74,8 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             worldName = worldNameList[chosenSlot];
             clearConsole();
             std::cout << "\nPreparing to load world...";
+            // Making room for a wide world takes a while before loading starts.
+            flushConsole();
             return;
         }
     }

@@ -1,0 +1,189 @@
+#include "console/terminal_frame.h"
+
+#include "console/terminal_backend.h"
+
+#include <algorithm>
+#include <string>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+namespace {
+
+constexpr std::uint16_t noticeAttribute = 0x70;
+
+void putText(TerminalFrame& frame, int row, int column, const std::string& text, std::uint16_t attribute) {
+    if (row < 0 || row >= frame.rows) return;
+    for (const char c : text) {
+        if (column >= frame.columns) return;
+        if (column >= 0)
+            frame.cells[static_cast<std::size_t>(row) * frame.columns + column] =
+                ScreenCell{static_cast<char32_t>(static_cast<unsigned char>(c)), attribute};
+        ++column;
+    }
+}
+
+// Model row `modelRow` as it stands, into terminal row `row`.
+void copyRow(const ScreenModel& model, int modelRow, TerminalFrame& frame, int row) {
+    if (modelRow < 0 || modelRow >= ScreenModel::height || row < 0 || row >= frame.rows) return;
+    const int width = std::min(frame.columns, static_cast<int>(ScreenModel::width));
+    for (int x = 0; x < width; ++x) {
+        const ScreenCell& cell = model.at(x, modelRow);
+        frame.cells[static_cast<std::size_t>(row) * frame.columns + x] =
+            ScreenCell{visibleCharacter(cell), cell.attribute};
+    }
+}
+
+// The colour a two-character cell of the world window shows at half size,
+// and whether it has a glyph of its own.
+struct HalfCell {
+    ScreenCell glyph;
+    bool hasGlyph;
+    int colour;
+};
+
+HalfCell halfCell(const ScreenModel& model, int x, int y) {
+    if (x < 0 || y < 0 || x + 1 >= ScreenModel::width || y >= ScreenModel::height) return {{}, false, 0};
+    for (const int dx : {0, 1}) {
+        const ScreenCell& cell = model.at(x + dx, y);
+        const char32_t shown = visibleCharacter(cell);
+        if (shown != U' ') return {ScreenCell{shown, cell.attribute}, true, cell.attribute & 0x0F};
+    }
+    return {{}, false, (model.at(x, y).attribute >> 4) & 0x0F};
+}
+
+void composeHalfSize(const ScreenModel& model, const WorldWindow& window, TerminalFrame& frame) {
+    const int headerRows = window.top;
+    const int footerTop = window.top + window.rows;
+    const int footerRows = std::max(0, model.usedHeight - footerTop);
+    const int pairs = (window.rows + 1) / 2;
+    const int cellsAcross = (window.columns + 1) / 2;
+    const int worldColumn = window.left / 2;
+    // The world gets what the text rows leave, at least one row; the player
+    // stays in the middle of what is shown.
+    const int shownPairs = std::clamp(frame.rows - headerRows - footerRows, 1, std::max(1, pairs));
+    const int shownCells = std::clamp(frame.columns - worldColumn, 0, cellsAcross);
+    const int playerPair = (window.playerY - window.top) / 2;
+    const int playerCell = (window.playerX - window.left) / 2;
+    const int firstPair = std::clamp(playerPair - shownPairs / 2, 0, std::max(0, pairs - shownPairs));
+    const int firstCell = std::clamp(playerCell - shownCells / 2, 0, std::max(0, cellsAcross - shownCells));
+
+    for (int y = 0; y < headerRows; ++y) copyRow(model, y, frame, y);
+    for (int p = 0; p < shownPairs && headerRows + p < frame.rows; ++p) {
+        const int row = headerRows + p;
+        const int upperY = window.top + 2 * (firstPair + p);
+        const int lowerY = upperY + 1;
+        for (int c = 0; c < shownCells; ++c) {
+            const int x = window.left + 2 * (firstCell + c);
+            const HalfCell upper = halfCell(model, x, upperY);
+            const HalfCell lower = lowerY < footerTop ? halfCell(model, x, lowerY) : HalfCell{{}, false, 0};
+            ScreenCell shown{U'▀', static_cast<std::uint16_t>(lower.colour << 4 | upper.colour)};
+            const bool playerUpper = x == window.playerX && upperY == window.playerY;
+            const bool playerLower = x == window.playerX && lowerY == window.playerY;
+            if (playerUpper || playerLower) {
+                // Whatever the player stands in, the player is seen.
+                const int behind = playerUpper ? lower.colour : upper.colour;
+                shown = ScreenCell{U'&',
+                                   static_cast<std::uint16_t>(behind << 4 | (behind == 0x0F ? 0x00 : 0x0F))};
+            } else if (upper.hasGlyph || lower.hasGlyph) {
+                shown = upper.hasGlyph ? upper.glyph : lower.glyph;
+            }
+            frame.cells[static_cast<std::size_t>(row) * frame.columns + worldColumn + c] = shown;
+        }
+    }
+    for (int y = 0; y < footerRows; ++y) copyRow(model, footerTop + y, frame, headerRows + shownPairs + y);
+}
+
+struct Extent {
+    int width;
+    int height;
+};
+
+// The part of the model that shows something: blanks on black, which lines
+// are covered with before new text, need no room.
+Extent visibleExtent(const ScreenModel& model) {
+    Extent extent{0, 0};
+    for (int y = 0; y < std::min(model.usedHeight, static_cast<int>(ScreenModel::height)); ++y) {
+        for (int x = 0; x < std::min(model.usedWidth, static_cast<int>(ScreenModel::width)); ++x) {
+            const ScreenCell& cell = model.at(x, y);
+            if (visibleCharacter(cell) == U' ' && (cell.attribute & 0xF0) == 0) continue;
+            extent.width = std::max(extent.width, x + 1);
+            extent.height = std::max(extent.height, y + 1);
+        }
+    }
+    return extent;
+}
+
+bool fitsIn(const ScreenModel& model, int rows, int columns, Extent& needed) {
+    needed = Extent{model.usedWidth, model.usedHeight};
+    if (needed.width <= columns && needed.height <= rows) return true;
+    needed = visibleExtent(model);
+    return needed.width <= columns && needed.height <= rows;
+}
+
+void composeFullSize(const ScreenModel& model, const Extent& needed, bool fits, TerminalFrame& frame) {
+    for (int y = 0; y < frame.rows; ++y) copyRow(model, y, frame, y);
+    if (fits) {
+        frame.cursorShown =
+            model.cursorVisible && model.cursorX < frame.columns && model.cursorY < frame.rows;
+        return;
+    }
+    // Never clip in silence: say what the screen needs, in the bottom row.
+    std::string notice = " Terminal too small: needs " + std::to_string(needed.width) + "x" +
+                         std::to_string(needed.height) + " (has " + std::to_string(frame.columns) + "x" +
+                         std::to_string(frame.rows) + ")";
+    if (model.worldWindow.rows > 0) notice += ", or a smaller view distance";
+    notice += ' ';
+    const int row = frame.rows - 1;
+    for (int x = 0; x < frame.columns; ++x)
+        frame.cells[static_cast<std::size_t>(row) * frame.columns + x] = ScreenCell{U' ', noticeAttribute};
+    putText(frame, row, 0, notice, noticeAttribute);
+}
+
+} // namespace
+
+char32_t visibleCharacter(const ScreenCell& cell) {
+    if (cell.ch != U' ') return cell.ch;
+    if (cell.attribute & 0x0800) return U'▏';
+    if (cell.attribute & 0x1000) return U'▕';
+    return U' ';
+}
+
+void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int columns,
+                          TerminalFrame& frame) {
+    frame.rows = std::max(0, rows);
+    frame.columns = std::max(0, columns);
+    frame.cells.assign(static_cast<std::size_t>(frame.rows) * frame.columns, ScreenCell{U' ', 0x07});
+    frame.cursorShown = false;
+    Extent needed{};
+    const bool fits = fitsIn(model, frame.rows, frame.columns, needed);
+    // The small font of the screenshot view cannot be set on a terminal;
+    // half-size rendering stands in for it when the frame does not fit.
+    frame.halfSize = fontSize < 30 && !fits;
+    if (frame.rows == 0 || frame.columns == 0) return;
+    if (!frame.halfSize) {
+        composeFullSize(model, needed, fits, frame);
+        return;
+    }
+    const WorldWindow window = model.worldWindow.rows > 0 && model.worldWindow.columns > 0
+                                   ? model.worldWindow
+                                   : WorldWindow{0, model.usedHeight, 0, model.usedWidth, -1, -1};
+    composeHalfSize(model, window, frame);
+}
+
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x0F;
+    if (sixteenColours)
+        return {static_cast<short>(cursesColour(foreground, true)),
+                static_cast<short>(cursesColour(background, true)), A_NORMAL};
+    if (background & 8)
+        return {static_cast<short>(cursesColour(background & 7, false)),
+                static_cast<short>(cursesColour(foreground & 7, false)),
+                static_cast<unsigned>(A_REVERSE | A_BOLD | ((foreground & 8) ? A_UNDERLINE : A_NORMAL))};
+    return {static_cast<short>(cursesColour(foreground & 7, false)),
+            static_cast<short>(cursesColour(background, false)),
+            static_cast<unsigned>((foreground & 8) ? A_BOLD : A_NORMAL)};
+}

@@ -1,0 +1,41 @@
+// What a terminal of a given size shows of the screen model: the model as it
+// is when it fits; the play frame's world window at half size (two model
+// rows and two characters a cell) in the small font of the screenshot view,
+// cropped around the player when even that does not fit; otherwise what
+// fits, with a line at the bottom that says which size the screen needs.
+#pragma once
+
+#include "console/screen_model.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TerminalFrame {
+    int rows = 0;
+    int columns = 0;
+    // rows x columns cells, row by row.
+    std::vector<ScreenCell> cells;
+    bool halfSize = false;
+    bool cursorShown = false;
+};
+
+void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int columns,
+                          TerminalFrame& frame);
+
+// The character a cell shows: blank cells with a grid-line flag show the line
+// at their edge (otherwise wood would look like sand).
+char32_t visibleCharacter(const ScreenCell& cell);
+
+// How a console attribute is drawn on a terminal: curses colour numbers and
+// attributes. With 16 colours the mapping is direct. With 8, a bright text
+// colour is bold; a bright background is drawn in reverse video with bold
+// (which most terminals show as the bright colour), the cell's text colour
+// then being underlined when it was bright. So any two looks that differ on
+// 16 colours still differ on 8.
+struct TerminalLook {
+    short foreground;
+    short background;
+    unsigned attributes; // curses A_* bits
+    bool operator==(const TerminalLook&) const = default;
+};
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours);

@@ -1,0 +1,116 @@
+// What reaches a terminal of a given size: the half-size screenshot view, the
+// notice of a terminal too small, and the 8-colour looks.
+#include "console/terminal_frame.h"
+#include "console/world_view.h"
+#include "core/blocks.h"
+#include "play_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <curses.h>
+#include <set>
+#include <tuple>
+
+namespace {
+
+std::string frameRow(const TerminalFrame& frame, int row) {
+    std::string text;
+    for (int x = 0; x < frame.columns; ++x)
+        text += encodeUtf8(frame.cells[static_cast<std::size_t>(row) * frame.columns + x].ch);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Where `ch` stands in the frame, or (-1, -1).
+std::pair<int, int> find(const TerminalFrame& frame, char32_t ch) {
+    for (int y = 0; y < frame.rows; ++y)
+        for (int x = 0; x < frame.columns; ++x)
+            if (frame.cells[static_cast<std::size_t>(y) * frame.columns + x].ch == ch) return {x, y};
+    return {-1, -1};
+}
+
+// The screenshot frame (view distance 29) of a world with an ore next to the
+// player and the player under water.
+void drawScreenshotFrame(PlayFixture& play) {
+    play.cell(play.PosX + 3, play.PosY + 1) = 12; // yellow ore, beside stone
+    play.cell(play.PosX, play.PosY) = waterId;
+    draw(play.world.map(), play.text, play.PosX, play.PosY, 29, play.world.width, "Vorndale Beta 1.2.2",
+         play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
+}
+
+TEST(TerminalFrame, HalfSizeViewKeepsPlayerOresAndTextIn80x30) {
+    VirtualConsole console;
+    PlayFixture play(200);
+    play.PosX = 100;
+    drawScreenshotFrame(play);
+    TerminalFrame frame;
+    composeTerminalFrame(console.model(), 10, 30, 80, frame);
+    ASSERT_TRUE(frame.halfSize);
+    EXPECT_EQ(frameRow(frame, 1), "            X: 100  Y:199") << "the header is text";
+    EXPECT_EQ(frameRow(frame, 2), "            Walking mode");
+    EXPECT_EQ(frameRow(frame, 29), "                    +----+") << "the box closes the last row";
+    const auto [playerX, playerY] = find(frame, U'&');
+    ASSERT_GE(playerY, 3) << "the player is on screen";
+    const ScreenCell player = frame.cells[static_cast<std::size_t>(playerY) * 80 + playerX];
+    EXPECT_EQ(player.attribute & 0x0F, 0x0F) << "white, not the water's blue";
+    EXPECT_NE((player.attribute >> 4) & 0x0F, 0x0F);
+    // The ore keeps its glyph and its colour, three cells right and a row down.
+    const ScreenCell ore =
+        frame.cells[static_cast<std::size_t>(playerY + (playerY % 2 == 1 ? 1 : 0)) * 80 + playerX + 3];
+    EXPECT_EQ(ore.ch, U'#');
+    EXPECT_EQ(ore.attribute, 0x8E);
+    // In a terminal large enough for the whole frame nothing changes.
+    TerminalFrame large;
+    composeTerminalFrame(console.model(), 10, 80, 200, large);
+    EXPECT_FALSE(large.halfSize);
+    EXPECT_EQ(frameRow(large, 3 + 29).substr(1 + 2 * 31, 2), "&&");
+}
+
+TEST(TerminalFrame, TooSmallATerminalIsToldWhatTheScreenNeeds) {
+    VirtualConsole console;
+    PlayFixture play;
+    draw(play.world.map(), play.text, play.PosX, play.PosY, 6, play.world.width, "Vorndale Beta 1.2.2",
+         play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
+    TerminalFrame frame;
+    composeTerminalFrame(console.model(), 30, 12, 80, frame);
+    EXPECT_EQ(frameRow(frame, 11),
+              " Terminal too small: needs 40x19 (has 80x12), or a smaller view distance");
+    composeTerminalFrame(console.model(), 30, 19, 40, frame);
+    EXPECT_EQ(frameRow(frame, 18), "                    +----+") << "it fits exactly";
+    // Any size, down to nothing at all, gives a frame of that size.
+    for (const auto& [rows, columns] : {std::pair{1, 1}, {0, 0}, {1, 300}, {300, 1}, {2, 3}}) {
+        composeTerminalFrame(console.model(), 30, rows, columns, frame);
+        EXPECT_EQ(frame.cells.size(), static_cast<std::size_t>(rows * columns));
+        composeTerminalFrame(console.model(), 10, rows, columns, frame);
+        EXPECT_EQ(frame.cells.size(), static_cast<std::size_t>(rows * columns));
+    }
+}
+
+TEST(TerminalLook, SixteenColoursAreKeptAndEightStillTellEveryLookApart) {
+    EXPECT_EQ(terminalLook(0x96, true), (TerminalLook{COLOR_YELLOW, COLOR_BLUE + 8, A_NORMAL}));
+    // Every look the catalogue and the player have: glyph and attribute.
+    std::set<std::pair<std::string, std::uint16_t>> looks = {{"&&", 0x9F}, {"&&", 0x1F}, {"  ", 0x07}};
+    for (int id = -16; id <= 1000; ++id) {
+        const BlockInfo& info = blockInfo(id);
+        if (info.glyph) looks.insert({info.glyph, info.attribute});
+    }
+    // What a player sees of a look: the background, and the text colour only
+    // where there is text. Reverse video swaps the two; bold then brightens
+    // the background, otherwise the text.
+    std::set<std::tuple<std::string, short, bool, short, bool, bool>> seen;
+    for (const auto& [glyph, attribute] : looks) {
+        const TerminalLook look = terminalLook(attribute, false);
+        const bool reverse = look.attributes & A_REVERSE;
+        const bool bold = look.attributes & A_BOLD;
+        // The grid-line flags are drawn as characters.
+        const bool blank = glyph == "  " && (attribute & 0x1800) == 0;
+        const std::string shown = glyph + std::to_string(attribute & 0x1800);
+        const short text = blank ? -1 : (reverse ? look.background : look.foreground);
+        EXPECT_TRUE(seen.insert({shown, reverse ? look.foreground : look.background, reverse && bold, text,
+                                 !blank && bold && !reverse, (look.attributes & A_UNDERLINE) != 0})
+                        .second)
+            << glyph << " " << std::hex << attribute << " looks like another block on 8 colours";
+    }
+}
+
+} // namespace
