@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -226,6 +227,141 @@ TEST(EndToEnd, SignalsWhileGeneratingOrSavingEndWithTheWorldSaved) {
         const std::string saved = scratch.read("Saves/wide.txtsave");
         EXPECT_EQ(saved.substr(0, 7), "300000\n");
         EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 353) << "a complete save file";
+    }
+}
+
+} // namespace
+
+namespace {
+
+#ifdef VORNDALE_SANITIZED
+// Under the sanitizers the game is ten times slower; a narrower world still
+// takes seconds to make, save and load.
+const std::string wideWorld = "200000";
+#else
+const std::string wideWorld = "1000000";
+#endif
+
+// The loading picture's rows as the terminal colours them.
+std::string pictureRows(const std::string& colouredScreen) {
+    std::istringstream in(colouredScreen);
+    std::string line;
+    std::string rows;
+    for (int row = 0; std::getline(in, line) && row < 12; ++row)
+        if (row >= 2) rows += line + '\n';
+    return rows;
+}
+
+// Waits for `caption`, then watches the picture under it until it has
+// changed at least once; returns how many different pictures were seen.
+int picturesWhileShown(TerminalSession& session, const std::string& caption) {
+    if (!session.waitFor(caption, 120000)) return 0;
+    std::set<std::string> seen;
+    for (int look = 0; look < 400 && seen.size() < 2; ++look) {
+        const std::string screen = session.colouredScreen();
+        if (screen.find(caption) == std::string::npos) break;
+        seen.insert(pictureRows(screen));
+    }
+    return static_cast<int>(seen.size());
+}
+
+TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary, 80, 30);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("wide");
+    session.send("Enter");
+    session.type("42");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type(wideWorld);
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Creating your world...")) << session.screen();
+    EXPECT_GE(picturesWhileShown(session, "Shaping the land..."), 2) << session.screen();
+    ASSERT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
+    session.send("Escape");
+    EXPECT_GE(picturesWhileShown(session, "Saving the world..."), 2) << session.screen();
+    ASSERT_TRUE(session.waitFor("Settings", 120000)) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("wide")) << session.screen();
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Preparing to load world...")) << session.screen();
+    EXPECT_GE(picturesWhileShown(session, "Loading the world..."), 2) << session.screen();
+    EXPECT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
+}
+
+TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary, 100, 45);
+    ASSERT_NO_FATAL_FAILURE(createWorld(session, "resized", "60"));
+    session.resize(50, 12);
+    EXPECT_TRUE(session.waitFor("Terminal too small: needs 40x19 (has 50x12)")) << session.screen();
+    session.resize(100, 45);
+    EXPECT_TRUE(session.waitFor("+----+")) << session.screen();
+    EXPECT_EQ(session.screen().find("too small"), std::string::npos) << session.screen();
+    // Down to a single cell and back, nothing breaks.
+    session.resize(1, 1);
+    session.resize(100, 45);
+    EXPECT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+}
+
+// Row 2 of the play frame, as the terminal shows it.
+std::string modeLine(const std::string& screen) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int row = 0; row <= 2; ++row) std::getline(in, line);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+TEST(EndToEnd, TheModeLineReadsExactlyTheModeInEveryLanguage) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> languages = {
+        {"English", {"Walking mode", "Mining mode", "Building mode"}},
+        {"Polski", {}},
+        {"Deutsch", {}},
+    };
+    for (const auto& [language, expected] : languages) {
+        SCOPED_TRACE(language);
+        ScratchDirectory scratch(true);
+        std::vector<std::string> modes = expected;
+        if (modes.empty()) {
+            std::istringstream file(scratch.read("Languages/" + language + ".txt"));
+            std::string entry;
+            for (int line = 1; std::getline(file, entry); ++line)
+                if (line >= 16 && line <= 18) modes.push_back(entry);
+        }
+        TerminalSession session(binary, 100, 45);
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("s");
+        session.send("s");
+        session.send("Enter");
+        session.type(language);
+        session.send("Enter");
+        session.type("6");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("Vorndale")) << session.screen();
+        session.send("Enter");
+        session.type("modes");
+        session.send("Enter");
+        session.type("5");
+        session.send("Enter");
+        session.type("30");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor(modes[0])) << session.screen();
+        // L forward through all modes and round, then K back.
+        int mode = 0;
+        for (const char key : std::string("LLLKKK")) {
+            mode = (mode + (key == 'L' ? 1 : 2)) % 3;
+            session.send(std::string(1, key));
+            ASSERT_TRUE(session.waitFor(modes[static_cast<std::size_t>(mode)])) << session.screen();
+            EXPECT_EQ(modeLine(session.screen()), "            " + modes[static_cast<std::size_t>(mode)]);
+        }
+        session.send("Escape");
+        EXPECT_TRUE(session.waitFor(" > ")) << session.screen();
     }
 }
 

@@ -31,7 +31,8 @@ std::string runCommand(const std::string& command) {
     return output;
 }
 
-TerminalSession::TerminalSession(const std::string& command, int columns, int rows) {
+TerminalSession::TerminalSession(const std::string& command, int columns, int rows)
+    : columns_(columns), rows_(rows) {
     static std::atomic<int> counter{0};
     name_ = "vorndale-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     // A tmux server of its own: tests run in parallel, and a shared server
@@ -43,7 +44,24 @@ TerminalSession::TerminalSession(const std::string& command, int columns, int ro
 }
 
 TerminalSession::~TerminalSession() {
+    if (viewerStarted_) runCommand("tmux -L " + name_ + "-viewer kill-server 2>/dev/null");
     runCommand("tmux -L " + name_ + " kill-server 2>/dev/null");
+}
+
+std::string TerminalSession::colouredScreen() {
+    const std::string viewer = "tmux -L " + name_ + "-viewer ";
+    if (!viewerStarted_) {
+        viewerStarted_ = true;
+        runCommand(viewer + "new-session -d -s viewer -x " + std::to_string(columns_) + " -y " +
+                   std::to_string(rows_) + " " + quote("TMUX= tmux -L " + name_ + " attach -t " + name_));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return runCommand(viewer + "capture-pane -e -p -t viewer");
+}
+
+void TerminalSession::resize(int columns, int rows) const {
+    runCommand("tmux -L " + name_ + " resize-window -t " + name_ + " -x " + std::to_string(columns) + " -y " +
+               std::to_string(rows));
 }
 
 void TerminalSession::send(const std::string& keys) const {

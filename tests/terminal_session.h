@@ -16,11 +16,20 @@ class TerminalSession {
     void send(const std::string& keys) const;
     void type(const std::string& literal) const;
     std::string screen() const;
+    // The screen with its colours, as a terminal attached to the session
+    // shows it: tmux's own capture leaves out cells erased in a colour, so a
+    // second tmux server runs a client of this session and is captured.
+    std::string colouredScreen();
+    // Changes the size of the terminal, as a player resizing the window does.
+    void resize(int columns, int rows) const;
     // Waits (up to the timeout) until the screen contains `text`.
     bool waitFor(const std::string& text, int timeoutMs = 10000) const;
 
   private:
     std::string name_;
+    int columns_;
+    int rows_;
+    bool viewerStarted_ = false;
 };
 
 // Runs a shell command and returns its standard output.
