@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <algorithm>
 #include <array>
 #include <set>
@@ -195,6 +197,30 @@ TEST(Generation, LoadingScreenOnlyWhenThePercentageChanges) {
     // 200 calls: the first 100 reveal the whole picture, the 101st starts it
     // over, and the rest reveal it again.
     EXPECT_EQ(revealedCells(wide.loadMap), 100);
+}
+
+TEST(Generation, ProgressReachesTheTerminalAtAnEvenPaceAndOnlyWhenItChanges) {
+    ScratchDirectory scratch(true);
+    const TextTable text = englishText();
+    VirtualConsole console;
+    // Work between two looks at the clock takes 7 ms.
+    console.passTimeOnEveryLook(7);
+    generateTestWorld(5, 1000, text);
+    const std::vector<std::int64_t>& presents = console.record().presents;
+    // 200 calls of the loading screen, 7 ms apart: about 1.4 s of work.
+    ASSERT_GE(presents.size(), 25u);
+    EXPECT_LE(presents.front(), 7) << "the first picture goes out at once";
+    for (std::size_t i = 1; i < presents.size(); ++i)
+        EXPECT_LE(presents[i] - presents[i - 1], 50) << "between presents " << i - 1 << " and " << i;
+    // With nothing new on the screen, flushes do not reach the terminal.
+    const std::size_t before = presents.size();
+    flushConsole();
+    flushConsoleIfDue();
+    flushConsole();
+    EXPECT_EQ(console.record().presents.size(), before);
+    std::cout << ' ';
+    flushConsole();
+    EXPECT_EQ(console.record().presents.size(), before + 1);
 }
 
 TEST(Generation, ProgressOfVeryWideWorldsDoesNotOverflow) {
