@@ -293,5 +293,9 @@ void consoleTypeAhead(std::string_view keys) {
 
 void discardTypedLine() {
     std::cin.clear();
-    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    // Only what is already typed: the line's end is always in the buffer
+    // after a read of a word or number, and a read that took the whole line
+    // must not wait for another.
+    while (std::cin.rdbuf()->in_avail() > 0)
+        if (std::cin.get() == '\n') break;
 }

@@ -64,8 +64,9 @@ void consoleTypeAhead(std::string_view keys);
 int readKey();
 void sleepMilliseconds(int milliseconds);
 
-// After a typed value that is not what was asked for: clear the failed state
-// of std::cin and forget the rest of its line, so the next prompt reads afresh.
+// After each typed value a prompt asks for, read or not: clear the failed
+// state of std::cin and forget the rest of its line, so that nothing typed
+// there answers a later prompt. Never waits for input.
 void discardTypedLine();
 // Brings the terminal up to date with the model. Cheap when nothing changed.
 void flushConsole();

@@ -12,13 +12,15 @@ void teleportCommand(int& PosX, int& PosY, int Xsize, bool& reScreen) {
     std::cout << "\nTeleport to: ";
     long long column = 0;
     long long row = 0;
-    if (std::cin >> column >> row) {
+    // The two numbers may stand on one line or two; what follows the second
+    // is dropped.
+    const bool read = static_cast<bool>(std::cin >> column >> row);
+    discardTypedLine();
+    if (read) {
         // Every rule looks at most two cells around the player; inside this
         // range those cells are all in the grid.
         PosX = static_cast<int>(std::clamp<long long>(column, 1, std::max(1, Xsize - 2)));
         PosY = static_cast<int>(std::clamp<long long>(row, 1, Ysize - 2));
-    } else {
-        discardTypedLine();
     }
     reScreen = true;
 }
@@ -27,13 +29,13 @@ void giveItemCommand(InventorySlots& Inventory, int chosenSlot, bool& reScreen) 
     showConsoleCursor();
     std::cout << "\nGive yourself item ID: ";
     long long id = 0;
-    if (std::cin >> id && id >= std::numeric_limits<std::int16_t>::min() &&
+    const bool read = static_cast<bool>(std::cin >> id);
+    discardTypedLine();
+    if (read && id >= std::numeric_limits<std::int16_t>::min() &&
         id <= std::numeric_limits<std::int16_t>::max()) {
         InventorySlot& slot = Inventory[static_cast<std::size_t>(chosenSlot)];
         slot.itemCount = 99;
         slot.itemID = static_cast<std::int16_t>(id);
-    } else {
-        discardTypedLine();
     }
     reScreen = true;
 }

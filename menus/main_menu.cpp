@@ -40,7 +40,9 @@ void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, s
         playMenu(mode, text, worldName, language);
         break;
     case 2:
-        std::cin.get();
+        // One character, when a line has been typed; the rest of the line
+        // is not for the prompts that come later.
+        if (std::cin.get() != '\n') discardTypedLine();
         break;
     case 3:
         settings(viewDistance, text, language);

@@ -80,11 +80,12 @@ void askForWidth(int& Xsize, const TextTable& text) {
     for (;;) {
         setConsoleAttribute(0x03);
         long long width = 0;
-        if (std::cin >> width && width >= minWorldWidth && width <= maxWorldWidth) {
+        const bool read = static_cast<bool>(std::cin >> width);
+        discardTypedLine();
+        if (read && width >= minWorldWidth && width <= maxWorldWidth) {
             Xsize = static_cast<int>(width);
             break;
         }
-        discardTypedLine();
         setConsoleCursorPosition(0, typingRow);
         std::cout << blankLine << '\n';
         setConsoleAttribute(0x0B);

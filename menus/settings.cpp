@@ -14,9 +14,9 @@ void settings(int& viewDistance, TextTable& text, std::string& language) {
     loadLanguagefile(text, language);
     std::cout << "      Enter view distance:\n";
     long long typed = 0;
-    if (std::cin >> typed && typed >= -maxViewDistance && typed <= maxViewDistance) {
-        viewDistance = static_cast<int>(typed);
-    } else {
-        discardTypedLine();
-    }
+    const bool read = static_cast<bool>(std::cin >> typed);
+    // The language and the view distance may share a line; what follows
+    // them is dropped.
+    discardTypedLine();
+    if (read && typed >= -maxViewDistance && typed <= maxViewDistance) viewDistance = static_cast<int>(typed);
 }

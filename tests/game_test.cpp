@@ -143,3 +143,56 @@ TEST(Game, SettingsCarryOverToTheNextWorld) {
 }
 
 } // namespace
+
+namespace {
+
+// The position a save file holds.
+std::string savedPosition(const ScratchDirectory& scratch, const std::string& name) {
+    return fileLines(scratch.read("Saves/" + name + ".txtsave"))[302];
+}
+
+TEST(Game, WhatIsLeftOnATypedLineNeverAnswersALaterPrompt) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string list;
+        std::string world;    // whose position is checked
+        std::string position; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        {"view distance 7abc", "ss\rEnglish\r7abc\r\rreal\r5\r30\r\x1B", "\nreal", "", ""},
+        {"give 3 y, then teleport", createAlpha + "R3 y\rT10 150\r\x1B" + "\rE" + "next\r1\r30\r\x1B",
+         "\nalpha\nnext", "alpha", "10 150"},
+        {"hello at the second choice", "s\rhello\r\rnamed\r5\r30\r\x1B", "\nnamed", "", ""},
+        {"width 50 77, then teleport", "\rwide\r5\r50 77\rT20 100\r\x1B", "\nwide", "wide", "20 100"},
+        {"teleport over two lines", "\rtwo\r5\r50\rT20\r100 9\rT30 120\r\x1B", "\ntwo", "two", "30 120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch(true);
+        VirtualConsole console(c.keys + exitGame);
+        GameState state;
+        EXPECT_EQ(playGame(state), 0);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(scratch.read("Saves/saveslist"), c.list);
+        if (!c.position.empty()) {
+            EXPECT_EQ(savedPosition(scratch, c.world), c.position);
+        }
+        EXPECT_FALSE(fs::exists("Saves/abc.txtsave"));
+        EXPECT_FALSE(fs::exists("Saves/y.txtsave"));
+        EXPECT_FALSE(fs::exists("Saves/ello.txtsave"));
+        EXPECT_FALSE(fs::exists("Saves/77.txtsave"));
+    }
+}
+
+TEST(Game, TwoWordsOnTheLanguageLineSetBothSettings) {
+    ScratchDirectory scratch(true);
+    VirtualConsole console("ss\rDeutsch 8 extra\r" + exitGame);
+    GameState state;
+    EXPECT_EQ(playGame(state), 0);
+    EXPECT_EQ(state.language, "Deutsch");
+    EXPECT_EQ(state.viewDistance, 8);
+    EXPECT_EQ(console.keysLeft(), 0u);
+}
+
+} // namespace
