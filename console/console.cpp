@@ -203,6 +203,11 @@ void showConsoleCursor() {
     state().model.cursorVisible = true;
 }
 
+void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& smallerViewDistance) {
+    state().model.tooSmallText = tooSmall;
+    state().model.smallerViewText = smallerViewDistance;
+}
+
 void SetConsoleFontSize(int size) {
     state().fontSize = size;
     if (state().recording) state().record.fontSizes.push_back(size);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,8 @@ void clearConsole();
 void hideConsoleCursor();
 void showConsoleCursor();
 void SetConsoleFontSize(int size);
+// The words of the notice a terminal too small for the screen shows.
+void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& smallerViewDistance);
 void SetConsolePosition(int x, int y, int width, int height);
 int consoleFontSize();
 

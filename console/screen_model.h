@@ -46,6 +46,10 @@ struct ScreenModel {
     // once that there is nothing new to show.
     std::uint64_t changes = 0;
     WorldWindow worldWindow;
+    // The words of the notice shown when the terminal is too small, in the
+    // player's language: before the size needed, and the play screen's advice.
+    std::string tooSmallText = "Terminal too small, needs";
+    std::string smallerViewText = "or a smaller view distance";
     // Bytes of a UTF-8 sequence that is not complete yet.
     std::string pendingBytes;
 

@@ -16,13 +16,12 @@ constexpr std::uint16_t noticeAttribute = 0x70;
 
 void putText(TerminalFrame& frame, int row, int column, const std::string& text, std::uint16_t attribute) {
     if (row < 0 || row >= frame.rows) return;
-    for (const char c : text) {
-        if (column >= frame.columns) return;
-        if (column >= 0)
-            frame.cells[static_cast<std::size_t>(row) * frame.columns + column] =
-                ScreenCell{static_cast<char32_t>(static_cast<unsigned char>(c)), attribute};
-        ++column;
-    }
+    ScreenModel line;
+    line.attribute = attribute;
+    writeBytes(line, text.data(), text.size());
+    settlePendingBytes(line);
+    for (int x = 0; x < line.usedWidth && column < frame.columns; ++x, ++column)
+        if (column >= 0) frame.cells[static_cast<std::size_t>(row) * frame.columns + column] = line.at(x, 0);
 }
 
 // Model row `modelRow` as it stands, into terminal row `row`.
@@ -131,10 +130,10 @@ void composeFullSize(const ScreenModel& model, const Extent& needed, bool fits, 
         return;
     }
     // Never clip in silence: say what the screen needs, in the bottom row.
-    std::string notice = " Terminal too small: needs " + std::to_string(needed.width) + "x" +
-                         std::to_string(needed.height) + " (has " + std::to_string(frame.columns) + "x" +
+    std::string notice = ' ' + model.tooSmallText + ' ' + std::to_string(needed.width) + "x" +
+                         std::to_string(needed.height) + " (" + std::to_string(frame.columns) + "x" +
                          std::to_string(frame.rows) + ")";
-    if (model.worldWindow.rows > 0) notice += ", or a smaller view distance";
+    if (model.worldWindow.rows > 0) notice += ", " + model.smallerViewText;
     notice += ' ';
     const int row = frame.rows - 1;
     for (int x = 0; x < frame.columns; ++x)

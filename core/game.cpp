@@ -57,6 +57,7 @@ int playGame(GameState& s) {
     mkdir("Saves", 0755);
     relistUnlistedSaves();
     loadLanguagefile(s.text, s.language);
+    setTerminalNoticeTexts(s.text[messageEntry::terminalTooSmall], s.text[messageEntry::smallerViewDistance]);
 
     while (s.gamerunning) {
         resetPerWorldState(s);
@@ -68,7 +69,7 @@ int playGame(GameState& s) {
                 const std::optional<int> width =
                     playableWorldName(s.worldName) ? readSaveWidth(s.worldDirectory) : std::nullopt;
                 if (!width) {
-                    showLoadFailure();
+                    showLoadFailure(s.text);
                     continue;
                 }
                 s.Xsize = *width;
@@ -81,7 +82,7 @@ int playGame(GameState& s) {
         s.reScreen = true;
         if (!fillWorld(s, world)) {
             try {
-                showLoadFailure();
+                showLoadFailure(s.text);
             } catch (const TerminationRequest& request) {
                 return request.exitStatus;
             }

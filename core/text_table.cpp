@@ -1,6 +1,25 @@
 #include "core/text_table.h"
 
 #include <fstream>
+#include <utility>
+
+namespace {
+
+const std::pair<int, const char*> englishMessages[] = {
+    {messageEntry::widthRefused, "the world width must be a number from 3 to 1000000"},
+    {messageEntry::loadFailed, "This world could not be loaded. Press any key."},
+    {messageEntry::saveFailed, "The world could not be saved:"},
+    {messageEntry::previousSaveKept, "The previous save is unchanged. Press any key."},
+    {messageEntry::inventoryFull, "inventory full"},
+    {messageEntry::listNotWritten, "The world was saved, but the saves list could not be written:"},
+    {messageEntry::listedAtNextStart, "The world will be listed again at the next start. Press any key."},
+    {messageEntry::nameNotAFile, "its name cannot be used for a file"},
+    {messageEntry::nothingWritten, "No file was written. Press any key."},
+    {messageEntry::terminalTooSmall, "Terminal too small, needs"},
+    {messageEntry::smallerViewDistance, "or a smaller view distance"},
+};
+
+} // namespace
 
 void loadLanguagefile(TextTable& text, std::string language) {
     std::ifstream file("Languages/" + language + ".txt");
@@ -13,4 +32,6 @@ void loadLanguagefile(TextTable& text, std::string language) {
         if (!std::getline(file, entry)) continue;
         if (!entry.empty() && entry.back() == '\r') entry.pop_back();
     }
+    for (const auto& [entry, english] : englishMessages)
+        if (text[static_cast<std::size_t>(entry)].empty()) text[static_cast<std::size_t>(entry)] = english;
 }

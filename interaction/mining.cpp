@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core/blocks.h"
+#include "core/text_table.h"
 
 #include <algorithm>
 #include <iostream>
@@ -71,7 +72,7 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     const int slot = slotForItem(Inventory, id);
     if (slot < 0) {
         // Mining now would lose the item: leave the block where it is.
-        std::cout << "inventory full";
+        std::cout << text[messageEntry::inventoryFull];
         sleepMilliseconds(500);
         blankMessageRows(viewDistance);
         return;

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core/random.h"
+#include "core/text_table.h"
 #include "persistence/load_world.h"
 #include "persistence/world_names.h"
 
@@ -15,7 +16,6 @@
 namespace {
 
 const std::string blankLine(46, ' ');
-const std::string widthRefused = "the world width must be a number from 3 to 1000000";
 
 void askForName(std::string& worldName, const TextTable& text) {
     bool validName = false;
@@ -89,11 +89,11 @@ void askForWidth(int& Xsize, const TextTable& text) {
         setConsoleCursorPosition(0, typingRow);
         std::cout << blankLine << '\n';
         setConsoleAttribute(0x0B);
-        std::cout << widthRefused;
+        std::cout << text[messageEntry::widthRefused];
         setConsoleCursorPosition(0, typingRow);
     }
     setConsoleCursorPosition(0, typingRow + 1);
-    std::cout << std::string(widthRefused.size(), ' ');
+    std::cout << std::string(text[messageEntry::widthRefused].size(), ' ');
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << '\n' << text[9];
     // Making room for a wide world takes a while before generation starts.

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
+#include "core/text_table.h"
 #include "persistence/atomic_file.h"
 #include "persistence/cell_runs.h"
 #include "persistence/token_reader.h"
@@ -170,10 +171,10 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
     return true;
 }
 
-void showLoadFailure() {
+void showLoadFailure(const TextTable& text) {
     clearConsole();
     setConsoleAttribute(0x0C);
-    std::cout << "\n     This world could not be loaded. Press any key.";
+    std::cout << "\n     " << text[messageEntry::loadFailed];
     setConsoleAttribute(0x07);
     readKey();
 }

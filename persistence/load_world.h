@@ -29,4 +29,4 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
                         std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap);
 
 // One line saying the world could not be loaded; waits for a key.
-void showLoadFailure();
+void showLoadFailure(const TextTable& text);

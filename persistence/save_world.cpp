@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
+#include "core/text_table.h"
 #include "persistence/atomic_file.h"
 #include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
@@ -119,8 +120,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
     // (only an edited saves list holds one) is never written.
     if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName)) {
         outcome.failure = "the world name \"" + worldName + "\" cannot be used for a save file";
-        showSaveProblem("The world could not be saved: " + outcome.failure,
-                        "No file was written. Press any key.");
+        showSaveProblem(text[messageEntry::saveFailed] + ' ' + text[messageEntry::nameNotAFile],
+                        text[messageEntry::nothingWritten]);
         return outcome;
     }
     AtomicFile file;
@@ -130,8 +131,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
         abandonAtomicFile(file);
         outcome.failure = "the world \"" + worldName + "\" could not be saved to " + worldDirectory + ": " +
                           file.error + "; the previous save is unchanged";
-        showSaveProblem("The world could not be saved: " + file.error,
-                        "The previous save is unchanged. Press any key.");
+        showSaveProblem(text[messageEntry::saveFailed] + ' ' + file.error,
+                        text[messageEntry::previousSaveKept]);
         return outcome;
     }
     outcome.worldWritten = true;
@@ -142,8 +143,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
         outcome.failure = "the world \"" + worldName + "\" was saved to " + worldDirectory +
                           ", but the saves list could not be written: " + error +
                           "; the world will be listed again at the next start";
-        showSaveProblem("The world was saved, but the saves list could not be written: " + error,
-                        "The world will be listed again at the next start. Press any key.");
+        showSaveProblem(text[messageEntry::listNotWritten] + ' ' + error,
+                        text[messageEntry::listedAtNextStart]);
         return outcome;
     }
     outcome.listed = true;

@@ -171,6 +171,51 @@ TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {
     }
 }
 
+const std::vector<int> messageEntries = {
+    messageEntry::widthRefused,      messageEntry::loadFailed,         messageEntry::saveFailed,
+    messageEntry::previousSaveKept,  messageEntry::inventoryFull,      messageEntry::listNotWritten,
+    messageEntry::listedAtNextStart, messageEntry::nameNotAFile,       messageEntry::nothingWritten,
+    messageEntry::terminalTooSmall,  messageEntry::smallerViewDistance};
+
+TEST(TextTable, TheGamesOwnMessagesAreInEveryLanguage) {
+    ScratchDirectory scratch(true);
+    std::map<std::string, TextTable> tables;
+    for (const char* language : {"English", "Polski", "Deutsch"}) {
+        // Each file words them itself, not through the English fallback.
+        std::ifstream file("Languages/" + std::string(language) + ".txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        for (const int entry : messageEntries)
+            EXPECT_FALSE(lines.at(entry).empty()) << language << " " << entry;
+        loadLanguagefile(tables[language], language);
+    }
+    for (const int entry : messageEntries) {
+        EXPECT_NE(tables["Polski"][entry], tables["English"][entry]) << entry;
+        EXPECT_NE(tables["Deutsch"][entry], tables["English"][entry]) << entry;
+    }
+}
+
+TEST(TextTable, AFileWithoutTheMessagesFallsBackToEnglishWording) {
+    ScratchDirectory scratch(true);
+    TextTable english{};
+    loadLanguagefile(english, "English");
+    // A player's own language file of the original 105 lines, the unused
+    // ones empty; and one that stops after 20 lines.
+    std::string original;
+    for (int i = 0; i < 105; ++i) original += (i == 1 ? "Graj" : i == 24 ? "" : "x") + std::string("\n");
+    scratch.write("Languages/Old.txt", original);
+    scratch.write("Languages/Short.txt", "a\nb\n");
+    for (const char* language : {"Old", "Short"}) {
+        SCOPED_TRACE(language);
+        TextTable text{};
+        loadLanguagefile(text, language);
+        EXPECT_EQ(text[messageEntry::inventoryFull], english[messageEntry::inventoryFull]);
+        EXPECT_EQ(text[messageEntry::loadFailed],
+                  language == std::string("Old") ? "x" : english[messageEntry::loadFailed]);
+        for (const int entry : messageEntries) EXPECT_FALSE(text[entry].empty()) << entry;
+    }
+}
+
 struct CatalogueCase {
     int id;
     const char* glyph; // nullptr: nothing is printed

@@ -196,3 +196,18 @@ TEST(Game, TwoWordsOnTheLanguageLineSetBothSettings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Game, AGermanPlayerReadsTheGamesOwnMessagesInGerman) {
+    ScratchDirectory scratch(true);
+    scratch.write("Saves/saveslist", "\nkaputt");
+    scratch.write("Saves/kaputt.txtsave", "kein Spielstand");
+    // Settings: Deutsch; play, pick the broken world.
+    VirtualConsole console("ss\rDeutsch\r6\r\r\r");
+    GameState state;
+    EXPECT_EQ(playGame(state), 0);
+    EXPECT_EQ(console.row(1), "     Diese Welt konnte nicht geladen werden. Drücke eine beliebige Taste.");
+}
+
+} // namespace
