@@ -45,6 +45,16 @@ TerminalSession::TerminalSession(const std::string& command, int columns, int ro
 
 TerminalSession::~TerminalSession() {
     if (viewerStarted_) runCommand("tmux -L " + name_ + "-viewer kill-server 2>/dev/null");
+    // End what still runs in the pane (its own session) and wait for it
+    // before the terminal goes: a game under the leak checker that loses its
+    // terminal while it exits can leave the checker's tracer spinning.
+    const std::string session = runCommand("tmux -L " + name_ + " display -p -t " + name_ + " '#{pane_pid}'");
+    const std::string sid = session.substr(0, session.find('\n'));
+    if (!sid.empty() && sid.find_first_not_of("0123456789") == std::string::npos) {
+        runCommand("pkill -TERM -s " + sid);
+        for (int wait = 0; wait < 300 && !runCommand("pgrep -s " + sid).empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     runCommand("tmux -L " + name_ + " kill-server 2>/dev/null");
 }
 
