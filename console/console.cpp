@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "console/console_record.h"
+#include "console/text_width.h"
 
 #include <chrono>
 #include <deque>
@@ -52,11 +53,13 @@ std::string readTypedLine() {
         }
         if (key == 8 || key == 127) {
             if (line.empty()) continue;
-            // Remove one whole character, however many bytes it took.
-            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
-            if (!line.empty()) line.pop_back();
+            // Remove one whole character, however many bytes and columns it took.
+            std::size_t start = line.size() - 1;
+            while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
+            const std::optional<int> columns = displayWidth(std::string_view(line).substr(start));
+            line.erase(start);
             settlePendingBytes(model);
-            if (model.cursorX > 0) {
+            for (int column = 0; column < (columns ? *columns : 1) && model.cursorX > 0; ++column) {
                 --model.cursorX;
                 writeBytes(model, " ", 1);
                 --model.cursorX;

@@ -1,5 +1,7 @@
 #include "console/screen_model.h"
 
+#include "console/text_width.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,6 +17,15 @@ const char32_t upperHalf437[128] = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
 
+// A character that is overwritten in part loses its other half.
+void breakWideCharacterAt(ScreenModel& model, int x, int y) {
+    ScreenCell& cell = model.at(x, y);
+    if (cell.ch == wideCharacterTail && x > 0) model.at(x - 1, y).ch = U' ';
+    if (cell.ch != wideCharacterTail && x + 1 < ScreenModel::width &&
+        model.at(x + 1, y).ch == wideCharacterTail)
+        model.at(x + 1, y).ch = U' ';
+}
+
 void putChar(ScreenModel& model, char32_t ch) {
     if (ch == U'\n') {
         model.cursorX = 0;
@@ -26,14 +37,26 @@ void putChar(ScreenModel& model, char32_t ch) {
         return;
     }
     if (ch < 0x20 || ch == 0x7F) ch = U' ';
+    const int columns = characterWidth(ch);
+    // A combining mark would need the cell before it; the model keeps one
+    // character a cell, so it is left out.
+    if (columns == 0) return;
     ++model.changes;
-    if (model.cursorX >= 0 && model.cursorY >= 0 && model.cursorX < ScreenModel::width &&
-        model.cursorY < ScreenModel::height) {
-        model.at(model.cursorX, model.cursorY) = ScreenCell{ch, model.attribute};
-        model.usedWidth = std::max(model.usedWidth, model.cursorX + 1);
-        model.usedHeight = std::max(model.usedHeight, model.cursorY + 1);
+    const int x = model.cursorX;
+    const int y = model.cursorY;
+    if (x >= 0 && y >= 0 && x < ScreenModel::width && y < ScreenModel::height) {
+        breakWideCharacterAt(model, x, y);
+        const bool fits = columns == 1 || x + 1 < ScreenModel::width;
+        model.at(x, y) = ScreenCell{fits ? ch : U' ', model.attribute};
+        if (columns == 2 && fits) {
+            breakWideCharacterAt(model, x + 1, y);
+            model.at(x + 1, y) = ScreenCell{wideCharacterTail, model.attribute};
+        }
+        model.usedWidth =
+            std::max(model.usedWidth, std::min(x + columns, static_cast<int>(ScreenModel::width)));
+        model.usedHeight = std::max(model.usedHeight, y + 1);
     }
-    if (model.cursorX < ScreenModel::width) ++model.cursorX;
+    model.cursorX = std::min(x + columns, static_cast<int>(ScreenModel::width));
 }
 
 int sequenceLength(unsigned char lead) {
@@ -146,6 +169,7 @@ std::string modelRowText(const ScreenModel& model, int y) {
     if (y < 0 || y >= ScreenModel::height) return row;
     int end = ScreenModel::width;
     while (end > 0 && model.at(end - 1, y).ch == U' ') --end;
-    for (int x = 0; x < end; ++x) row += encodeUtf8(model.at(x, y).ch);
+    for (int x = 0; x < end; ++x)
+        if (model.at(x, y).ch != wideCharacterTail) row += encodeUtf8(model.at(x, y).ch);
     return row;
 }

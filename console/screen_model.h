@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The right half of a character two columns wide, which stands in the cell
+// to its left.
+constexpr char32_t wideCharacterTail = 0x110000;
+
 struct ScreenCell {
     char32_t ch = U' ';
     std::uint16_t attribute = 0x07;

@@ -138,6 +138,8 @@ class CursesBackend : public ConsoleBackend {
                 const std::size_t index = static_cast<std::size_t>(y) * frame_.columns + x;
                 if (frame_.cells[index] == shadow_[index]) continue;
                 shadow_[index] = frame_.cells[index];
+                // The character to its left already covers this cell.
+                if (frame_.cells[index].ch == wideCharacterTail) continue;
                 putCell(y, x, frame_.cells[index].ch, frame_.cells[index].attribute);
                 ++changed;
             }

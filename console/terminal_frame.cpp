@@ -30,8 +30,11 @@ void copyRow(const ScreenModel& model, int modelRow, TerminalFrame& frame, int r
     const int width = std::min(frame.columns, static_cast<int>(ScreenModel::width));
     for (int x = 0; x < width; ++x) {
         const ScreenCell& cell = model.at(x, modelRow);
-        frame.cells[static_cast<std::size_t>(row) * frame.columns + x] =
-            ScreenCell{visibleCharacter(cell), cell.attribute};
+        ScreenCell shown{visibleCharacter(cell), cell.attribute};
+        // A wide character whose right half is cut off would wrap.
+        if (x + 1 == width && x + 1 < ScreenModel::width && model.at(x + 1, modelRow).ch == wideCharacterTail)
+            shown.ch = U' ';
+        frame.cells[static_cast<std::size_t>(row) * frame.columns + x] = shown;
     }
 }
 

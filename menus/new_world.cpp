@@ -38,7 +38,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             std::cout << "the world name has invalid characters";
             setConsoleCursorPosition(0, 3);
         }
-        if (worldName.size() > maxWorldNameBytes) {
+        if (!worldNameFits(worldName)) {
             setConsoleCursorPosition(0, 2);
             std::cout << blankLine;
             setConsoleCursorPosition(0, 4);

@@ -1,6 +1,7 @@
 #include "menus/world_list.h"
 
 #include "console/console.h"
+#include "console/text_width.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_names.h"
 
@@ -24,14 +25,18 @@ HeadingIndents headingIndents(const std::string& language) {
 } // namespace
 
 std::string worldDisplayLine(const std::string& name) {
-    const std::size_t n = name.size();
-    std::size_t amountOfMinuses1 = 0;
-    std::size_t amountOfMinuses2 = 0;
+    // The frame counts what the name takes on screen, not its bytes; a name
+    // that is not UTF-8 is shown byte by byte.
+    const std::optional<int> columns = displayWidth(name);
+    const int n = columns ? *columns : static_cast<int>(name.size());
+    int amountOfMinuses1 = 0;
+    int amountOfMinuses2 = 0;
     if (n <= 34) {
         amountOfMinuses1 = (34 - n) / 2;
         amountOfMinuses2 = n + 2 * amountOfMinuses1 == 33 ? amountOfMinuses1 + 1 : amountOfMinuses1;
     }
-    return "     {" + std::string(amountOfMinuses1, '-') + name + std::string(amountOfMinuses2, '-') + "}";
+    return "     {" + std::string(static_cast<std::size_t>(amountOfMinuses1), '-') + name +
+           std::string(static_cast<std::size_t>(amountOfMinuses2), '-') + "}";
 }
 
 void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::string language) {

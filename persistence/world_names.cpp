@@ -1,16 +1,27 @@
 #include "persistence/world_names.h"
 
+#include "console/text_width.h"
+
 bool worldNameStaysInSavesFolder(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    const std::optional<std::u32string> characters = decodeUtf8(name);
+    if (!characters) return false;
+    for (const char32_t ch : *characters) {
+        // C1 controls too: a terminal may act on them.
+        if (ch == U'/' || ch == U'\\' || ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return false;
     }
     return true;
 }
 
+bool worldNameFits(const std::string& name) {
+    if (name.size() > maxWorldNameBytes) return false;
+    const std::optional<int> columns = displayWidth(name);
+    // A name that is not UTF-8 is measured in bytes, as it is shown byte by byte.
+    return (columns ? *columns : static_cast<int>(name.size())) <= maxWorldNameColumns;
+}
+
 bool playableWorldName(const std::string& name) {
-    return name.size() <= maxWorldNameBytes && worldNameStaysInSavesFolder(name);
+    return worldNameFits(name) && worldNameStaysInSavesFolder(name);
 }
 
 std::string saveFilePath(const std::string& worldName) {

@@ -6,11 +6,16 @@
 #include <cstddef>
 #include <string>
 
-constexpr std::size_t maxWorldNameBytes = 34;
+// What a name may take up on screen: the world list frames 34 columns.
+constexpr int maxWorldNameColumns = 34;
+// And in bytes, far below what a file name may hold (with ".txtsave.tmp").
+constexpr std::size_t maxWorldNameBytes = 136;
 
-// No "." or "..", no slash, backslash or control character.
+// Valid UTF-8; not "." or ".."; no slash, backslash or control character.
 bool worldNameStaysInSavesFolder(const std::string& name);
-// Stays in the folder and is not longer than a typed name may be.
+// At most maxWorldNameColumns columns and maxWorldNameBytes bytes.
+bool worldNameFits(const std::string& name);
+// Both of the above.
 bool playableWorldName(const std::string& name);
 
 std::string saveFilePath(const std::string& worldName);

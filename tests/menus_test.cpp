@@ -1,4 +1,6 @@
+#include "console/text_width.h"
 #include "console/virtual_console.h"
+#include "core/text_table.h"
 #include "menus/main_menu.h"
 #include "menus/new_world.h"
 #include "menus/settings.h"
@@ -232,6 +234,47 @@ TEST(WorldList, DisplayLines) {
     EXPECT_EQ(worldDisplayLine("ccc"), "     {" + std::string(15, '-') + "ccc" + std::string(16, '-') + "}");
     EXPECT_EQ(worldDisplayLine(std::string(34, 'x')), "     {" + std::string(34, 'x') + "}");
     EXPECT_EQ(worldDisplayLine(std::string(40, 'x')), "     {" + std::string(40, 'x') + "}");
+    // Letters, not bytes: every frame is 36 columns wide.
+    EXPECT_EQ(worldDisplayLine("świat żółw"),
+              "     {" + std::string(12, '-') + "świat żółw" + std::string(12, '-') + "}");
+    EXPECT_EQ(worldDisplayLine("Größe"),
+              "     {" + std::string(14, '-') + "Größe" + std::string(15, '-') + "}");
+    EXPECT_EQ(worldDisplayLine("世界"),
+              "     {" + std::string(15, '-') + "世界" + std::string(15, '-') + "}");
+    for (const char* name : {"a", "świat żółw", "Größe", "Zażółć gęślą jaźń, żółw", "世界"})
+        EXPECT_EQ(displayWidth(worldDisplayLine(name)), 41) << name;
+}
+
+TEST(NewWorldDialog, NamesAreMeasuredInLettersAndMustBeUtf8) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    std::string polish34;
+    for (int i = 0; i < 34; ++i) polish34 += "ż";
+    for (const std::string& name : {std::string("Zażółć gęślą jaźń, żółw"), polish34, std::string("Größe")}) {
+        SCOPED_TRACE(name);
+        Dialog dialog;
+        VirtualConsole console(name + "\r1\r3\r");
+        dialog.run();
+        EXPECT_EQ(dialog.worldName, name);
+    }
+    struct Refused {
+        std::string typed;
+        const char* message;
+        int row;
+    };
+    for (const Refused& c :
+         std::vector<Refused>{{polish34 + "ż", "the world name is too long", 4},
+                              {std::string(35, 'n'), "the world name is too long", 4},
+                              {"bad\xFF\xFEname", "the world name has invalid characters", 3},
+                              {"over\xC0\xAFlong", "the world name has invalid characters", 3},
+                              {"c1\xC2\x9B", "the world name has invalid characters", 3}}) {
+        SCOPED_TRACE(c.typed);
+        Dialog dialog;
+        VirtualConsole console(c.typed + "\r");
+        EXPECT_THROW(dialog.run(), TerminationRequest);
+        EXPECT_EQ(console.row(c.row), c.message);
+        EXPECT_FALSE(std::filesystem::exists("Saves/" + c.typed + ".txtsave"));
+    }
 }
 
 struct ListState {
@@ -265,12 +308,15 @@ TEST(WorldList, LayoutAndHeadingIndents) {
                                                     {"Klingon", 0, 0}}) {
         SCOPED_TRACE(language);
         ListState list;
+        loadLanguagefile(list.text, language);
         VirtualConsole console("s");
         EXPECT_THROW(list.run(language), TerminationRequest);
         EXPECT_EQ(console.row(0), std::string(title, ' ') + list.text[4]);
         EXPECT_EQ(console.row(1), std::string(subtitle, ' ') + list.text[5]);
         EXPECT_EQ(console.row(3), worldDisplayLine("a"));
         EXPECT_EQ(console.row(5), worldDisplayLine("bb"));
+        // The second heading ends over the frame, not past its closing brace.
+        EXPECT_LE(displayWidth(console.row(1)), 41);
         EXPECT_EQ(console.attributeAt(5, 3), 0x01);
         EXPECT_EQ(console.attributeAt(5, 5), 0x03);
     }
