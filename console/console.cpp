@@ -3,6 +3,7 @@
 #include "console/console_record.h"
 #include "console/text_width.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <iostream>
@@ -218,6 +219,12 @@ void SetConsoleFontSize(int size) {
 
 void SetConsolePosition(int x, int y, int width, int height) {
     if (state().recording) state().record.windowPositions.push_back({x, y, width, height});
+}
+
+int consoleRows() {
+    ConsoleState& console = state();
+    const int rows = console.backend ? console.backend->terminalRows() : ScreenModel::height;
+    return std::clamp(rows, 1, static_cast<int>(ScreenModel::height));
 }
 
 int consoleFontSize() {

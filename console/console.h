@@ -32,6 +32,8 @@ class ConsoleBackend {
     virtual void pollSignals() {}
     // A monotonic clock in milliseconds; the virtual console keeps its own.
     virtual std::int64_t milliseconds();
+    // How many rows the terminal shows (the model's height when unknown).
+    virtual int terminalRows() { return ScreenModel::height; }
     // Whether the console keeps a list of every sleep, present and window
     // call (the virtual console of the tests does).
     virtual bool recordsCalls() const { return false; }
@@ -59,6 +61,8 @@ void SetConsoleFontSize(int size);
 void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& smallerViewDistance);
 void SetConsolePosition(int x, int y, int width, int height);
 int consoleFontSize();
+// How many rows the player's terminal shows now.
+int consoleRows();
 
 // Keys to be read before any from the keyboard, one byte a press.
 void consoleTypeAhead(std::string_view keys);

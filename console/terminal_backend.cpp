@@ -186,6 +186,14 @@ class CursesBackend : public ConsoleBackend {
 
     void restoreTerminal() override { restore(); }
     void pollSignals() override { noteSignal(); }
+    int terminalRows() override {
+        if (!screen_) return ScreenModel::height;
+        set_term(screen_);
+        int rows = 0;
+        int columns = 0;
+        getmaxyx(stdscr, rows, columns);
+        return rows;
+    }
 
   private:
     void restore() {

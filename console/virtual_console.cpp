@@ -16,10 +16,12 @@ class ScriptedBackend : public ConsoleBackend {
     void sleep(int milliseconds) override { clock += milliseconds; }
     std::int64_t milliseconds() override { return clock += clockStep; }
     bool recordsCalls() const override { return true; }
+    int terminalRows() override { return rows; }
 
     std::deque<std::vector<unsigned char>> presses;
     std::int64_t clock = 0;
     int clockStep = 0;
+    int rows = ScreenModel::height;
 };
 
 ScriptedBackend* activeScript = nullptr;
@@ -40,6 +42,10 @@ VirtualConsole::~VirtualConsole() {
 
 void VirtualConsole::passTimeOnEveryLook(int milliseconds) {
     activeScript->clockStep = milliseconds;
+}
+
+void VirtualConsole::setTerminalRows(int rows) {
+    activeScript->rows = rows;
 }
 
 void VirtualConsole::press(std::string_view keys) {

@@ -29,6 +29,9 @@ class VirtualConsole {
     // at it also moves it on, as work between looks would.
     void passTimeOnEveryLook(int milliseconds);
 
+    // The rows the game believes the terminal shows (the model's height unless set).
+    void setTerminalRows(int rows);
+
     std::string row(int y) const;
     // The text of `length` characters from column x of row y.
     std::string text(int x, int y, int length) const;

@@ -5,6 +5,7 @@
 #include "persistence/saves_list.h"
 #include "persistence/world_names.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -20,6 +21,21 @@ HeadingIndents headingIndents(const std::string& language) {
     if (language == "Polski") return {16, 9};
     if (language == "Deutsch") return {15, 3};
     return {0, 0};
+}
+
+void coverRow(int row, std::size_t width) {
+    setConsoleCursorPosition(0, row);
+    setConsoleAttribute(0x01);
+    std::cout << std::string(width, ' ');
+    setConsoleCursorPosition(0, row);
+}
+
+// "↑ 3": three names lie above the window (nothing when none does).
+void showMoreSign(int row, const char* arrow, std::size_t hidden) {
+    coverRow(row, 24);
+    if (hidden == 0) return;
+    setConsoleAttribute(0x0B);
+    std::cout << "     " << arrow << ' ' << hidden;
 }
 
 } // namespace
@@ -58,12 +74,33 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
     setConsoleAttribute(0x01);
     const std::size_t amountOfWorlds = worldNameList.size();
     std::size_t chosenSlot = 0;
+    std::size_t firstShown = 0;
+    std::size_t widestLine = 0;
+    for (const std::string& line : displayWorldName)
+        widestLine = std::max(
+            widestLine, static_cast<std::size_t>(displayWidth(line).value_or(static_cast<int>(line.size()))));
     for (;;) {
+        // Names stand on rows 3, 5, 7 and so on. A list longer than the
+        // terminal shows a window of names that holds the highlighted one,
+        // with a sign above and below where more names lie.
+        const int rows = consoleRows();
+        const auto fitting = static_cast<std::size_t>(std::max(1, (rows - 2) / 2));
+        const bool scrolling = amountOfWorlds > fitting;
+        const std::size_t shown =
+            scrolling ? static_cast<std::size_t>(std::max(1, (rows - 3) / 2)) : amountOfWorlds;
+        if (chosenSlot < firstShown) firstShown = chosenSlot;
+        if (chosenSlot >= firstShown + shown) firstShown = chosenSlot + 1 - shown;
+        firstShown = std::min(firstShown, amountOfWorlds - shown);
+        if (scrolling) showMoreSign(2, "↑", firstShown);
         setConsoleCursorPosition(0, 3);
-        for (std::size_t i = 0; i < amountOfWorlds; ++i) {
+        for (std::size_t i = firstShown; i < firstShown + shown; ++i) {
+            // Rows are reused by other names as the window moves.
+            if (scrolling) coverRow(3 + 2 * static_cast<int>(i - firstShown), widestLine);
             setConsoleAttribute(i == chosenSlot ? 0x03 : 0x01);
             std::cout << displayWorldName[i] << "\n\n";
         }
+        if (scrolling)
+            showMoreSign(3 + 2 * static_cast<int>(shown) - 1, "↓", amountOfWorlds - firstShown - shown);
         const int key = readKey();
         if (key == 'S' || key == 's') {
             chosenSlot = chosenSlot + 1 == amountOfWorlds ? 0 : chosenSlot + 1;

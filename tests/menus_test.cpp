@@ -353,3 +353,66 @@ TEST(WorldList, NoNamesMeansANewWorld) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorldList, ALongListScrollsAWindowThatHoldsTheHighlightedName) {
+    ScratchDirectory scratch(true);
+    std::string list;
+    for (int i = 0; i < 40; ++i) list += "\nw" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    scratch.write("Saves/saveslist", list);
+    const auto name = [](int i) {
+        return worldDisplayLine("w" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    };
+    struct Step {
+        std::string keys;
+        int first;        // the name on row 3
+        std::string up;   // row 2
+        std::string down; // row 28
+        int chosen;
+    };
+    const std::vector<Step> steps = {
+        {"", 0, "", "     ↓ 27", 0},
+        {"W", 27, "     ↑ 27", "", 39}, // wrap upwards to the last name
+        {"S", 0, "", "     ↓ 27", 0},   // and downwards to the first
+        {std::string(13, 's'), 1, "     ↑ 1", "     ↓ 26", 13},
+        {std::string(12, 'w'), 1, "     ↑ 1", "     ↓ 26", 1},
+        {"w", 0, "", "     ↓ 27", 0},
+    };
+    std::string pressed;
+    for (const Step& step : steps) {
+        pressed += step.keys;
+        SCOPED_TRACE(pressed);
+        // The script ends after the keys: the list is left as they left it.
+        VirtualConsole fresh(pressed);
+        fresh.setTerminalRows(30);
+        ListState state;
+        EXPECT_THROW(state.run(), TerminationRequest);
+        EXPECT_EQ(fresh.row(2), step.up);
+        for (int i = 0; i < 13; ++i) EXPECT_EQ(fresh.row(3 + 2 * i), name(step.first + i)) << i;
+        EXPECT_EQ(fresh.row(28), step.down);
+        EXPECT_EQ(fresh.attributeAt(5, 3 + 2 * (step.chosen - step.first)), 0x03);
+    }
+    ListState listState;
+    VirtualConsole pick(pressed + "sss\r");
+    pick.setTerminalRows(30);
+    listState.run();
+    EXPECT_EQ(listState.worldName, "w03") << "Enter takes the name that is seen highlighted";
+}
+
+TEST(WorldList, AListThatFitsLooksAsAlways) {
+    ScratchDirectory scratch(true);
+    std::string list;
+    for (int i = 0; i < 14; ++i) list += "\nn" + std::to_string(i);
+    scratch.write("Saves/saveslist", list);
+    ListState state;
+    VirtualConsole console("W");
+    console.setTerminalRows(30);
+    EXPECT_THROW(state.run(), TerminationRequest);
+    EXPECT_EQ(console.row(2), "");
+    EXPECT_EQ(console.row(3), worldDisplayLine("n0"));
+    EXPECT_EQ(console.row(29), worldDisplayLine("n13"));
+    EXPECT_EQ(console.attributeAt(5, 29), 0x03);
+}
+
+} // namespace
