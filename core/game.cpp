@@ -78,7 +78,18 @@ int playGame(GameState& s) {
             return request.exitStatus;
         }
 
-        World world = allocateWorld(s.Xsize);
+        std::optional<World> allocated = tryAllocateWorld(s.Xsize);
+        if (!allocated) {
+            // A saved world wider than this machine can hold; its file stays as it is.
+            try {
+                showWorldTooLarge(s.text);
+            } catch (const TerminationRequest& request) {
+                return request.exitStatus;
+            }
+            continue;
+        }
+        World world = std::move(*allocated);
+        allocated.reset();
         s.reScreen = true;
         if (!fillWorld(s, world)) {
             try {

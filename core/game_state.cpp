@@ -24,11 +24,30 @@ World allocateWorld(int Xsize) {
     World world;
     world.width = Xsize;
     const auto columnCount = static_cast<std::size_t>(Xsize);
-    world.cells.assign(columnCount * Ysize, 0);
+    world.cells.resize(columnCount * Ysize);
     world.columns.resize(columnCount);
     for (std::size_t x = 0; x < columnCount; ++x) world.columns[x] = world.cells.data() + x * Ysize;
     world.biomeMap.assign(columnCount, 0);
     return world;
+}
+
+std::optional<World> tryAllocateWorld(int Xsize) {
+    try {
+        return allocateWorld(Xsize);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool worldFitsInMemory(int Xsize) {
+    const auto columns = static_cast<std::size_t>(Xsize);
+    // Taken and given back untouched: with calloc the pages are never mapped.
+    void* grid = std::calloc(columns * Ysize + columns, sizeof(BlockId));
+    void* columnPointers = std::calloc(columns, sizeof(BlockId*));
+    const bool fits = grid && columnPointers;
+    std::free(grid);
+    std::free(columnPointers);
+    return fits;
 }
 
 void resetPerWorldState(GameState& state) {

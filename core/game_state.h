@@ -4,7 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using BlockId = std::int16_t;
@@ -38,10 +42,32 @@ inline bool insideWorld(long long x, long long y, int Xsize) {
     return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
 }
 
+// Memory that starts as zeros (air): taken with calloc, so the system maps a
+// wide world's pages as zeros on demand and whatever fills the grid is the
+// first to write each cell, instead of a memset before it.
+template <typename T> struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U> ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t count) {
+        void* memory = std::calloc(count, sizeof(T));
+        if (!memory) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t) { std::free(memory); }
+    // Value-initialising is a no-op: the memory is zero already.
+    template <typename U> void construct(U*) noexcept {}
+    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const ZeroedAllocator&) const { return true; }
+};
+using GridCells = std::vector<BlockId, ZeroedAllocator<BlockId>>;
+
 // One world's grid and biome map. The cells live in one allocation; `columns`
 // points into it so that routines can keep addressing map[x][y].
 struct World {
-    std::vector<BlockId> cells;
+    GridCells cells;
     std::vector<BlockId*> columns;
     std::vector<std::int16_t> biomeMap;
     int width = 0;
@@ -50,8 +76,13 @@ struct World {
     std::int16_t* biomes() { return biomeMap.data(); }
 };
 
-// Every cell air, every biome entry 0.
+// Every cell air, every biome entry 0. Throws std::bad_alloc when the memory
+// is not there.
 World allocateWorld(int Xsize);
+// The same, or nothing when the memory is not there.
+std::optional<World> tryAllocateWorld(int Xsize);
+// Whether a world of this width could be allocated now (it is not kept).
+bool worldFitsInMemory(int Xsize);
 
 // Everything `main` keeps between keys, menus and worlds.
 struct GameState {

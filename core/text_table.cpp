@@ -17,6 +17,8 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::nothingWritten, "No file was written. Press any key."},
     {messageEntry::terminalTooSmall, "Terminal too small, needs"},
     {messageEntry::smallerViewDistance, "or a smaller view distance"},
+    {messageEntry::widthTooLarge, "a world this wide does not fit in this computer's memory"},
+    {messageEntry::worldTooLarge, "This world is too large for this computer's memory. Press any key."},
 };
 
 } // namespace

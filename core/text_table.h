@@ -24,4 +24,6 @@ constexpr int nameNotAFile = 29; // the reason a save of such a name fails
 constexpr int nothingWritten = 30;
 constexpr int terminalTooSmall = 31; // followed by the size the screen needs
 constexpr int smallerViewDistance = 32;
+constexpr int widthTooLarge = 33;
+constexpr int worldTooLarge = 34;
 } // namespace messageEntry

@@ -6,6 +6,7 @@
 #include "persistence/load_world.h"
 #include "persistence/world_names.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
@@ -77,23 +78,29 @@ void askForWidth(int& Xsize, const TextTable& text) {
     setConsoleAttribute(0x0B);
     std::cout << '\n' << text[8] << '\n';
     const int typingRow = consoleModel().cursorY;
+    const std::size_t refusalWidth =
+        std::max(text[messageEntry::widthRefused].size(), text[messageEntry::widthTooLarge].size());
     for (;;) {
         setConsoleAttribute(0x03);
         long long width = 0;
         const bool read = static_cast<bool>(std::cin >> width);
         discardTypedLine();
-        if (read && width >= minWorldWidth && width <= maxWorldWidth) {
+        const bool inRange = read && width >= minWorldWidth && width <= maxWorldWidth;
+        // A width the grid of which cannot be had is refused here, not
+        // handed on to fail when the world is made.
+        if (inRange && worldFitsInMemory(static_cast<int>(width))) {
             Xsize = static_cast<int>(width);
             break;
         }
         setConsoleCursorPosition(0, typingRow);
-        std::cout << blankLine << '\n';
+        std::cout << blankLine << '\n' << std::string(refusalWidth, ' ');
+        setConsoleCursorPosition(0, typingRow + 1);
         setConsoleAttribute(0x0B);
-        std::cout << text[messageEntry::widthRefused];
+        std::cout << text[inRange ? messageEntry::widthTooLarge : messageEntry::widthRefused];
         setConsoleCursorPosition(0, typingRow);
     }
     setConsoleCursorPosition(0, typingRow + 1);
-    std::cout << std::string(text[messageEntry::widthRefused].size(), ' ');
+    std::cout << std::string(refusalWidth, ' ');
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << '\n' << text[9];
     // Making room for a wide world takes a while before generation starts.

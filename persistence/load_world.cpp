@@ -171,6 +171,14 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
     return true;
 }
 
+void showWorldTooLarge(const TextTable& text) {
+    clearConsole();
+    setConsoleAttribute(0x0C);
+    std::cout << "\n     " << text[messageEntry::worldTooLarge];
+    setConsoleAttribute(0x07);
+    readKey();
+}
+
 void showLoadFailure(const TextTable& text) {
     clearConsole();
     setConsoleAttribute(0x0C);

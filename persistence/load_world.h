@@ -30,3 +30,5 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
 
 // One line saying the world could not be loaded; waits for a key.
 void showLoadFailure(const TextTable& text);
+// One line saying the world is too large for this machine's memory; waits for a key.
+void showWorldTooLarge(const TextTable& text);

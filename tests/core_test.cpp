@@ -172,10 +172,11 @@ TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {
 }
 
 const std::vector<int> messageEntries = {
-    messageEntry::widthRefused,      messageEntry::loadFailed,         messageEntry::saveFailed,
-    messageEntry::previousSaveKept,  messageEntry::inventoryFull,      messageEntry::listNotWritten,
-    messageEntry::listedAtNextStart, messageEntry::nameNotAFile,       messageEntry::nothingWritten,
-    messageEntry::terminalTooSmall,  messageEntry::smallerViewDistance};
+    messageEntry::widthRefused,      messageEntry::loadFailed,          messageEntry::saveFailed,
+    messageEntry::previousSaveKept,  messageEntry::inventoryFull,       messageEntry::listNotWritten,
+    messageEntry::listedAtNextStart, messageEntry::nameNotAFile,        messageEntry::nothingWritten,
+    messageEntry::terminalTooSmall,  messageEntry::smallerViewDistance, messageEntry::widthTooLarge,
+    messageEntry::worldTooLarge};
 
 TEST(TextTable, TheGamesOwnMessagesAreInEveryLanguage) {
     ScratchDirectory scratch(true);

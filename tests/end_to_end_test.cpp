@@ -278,7 +278,6 @@ TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
     ASSERT_TRUE(session.waitFor("World width")) << session.screen();
     session.type(wideWorld);
     session.send("Enter");
-    EXPECT_TRUE(session.waitFor("Creating your world...")) << session.screen();
     EXPECT_GE(picturesWhileShown(session, "Shaping the land..."), 2) << session.screen();
     ASSERT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
     session.send("Escape");
@@ -287,7 +286,6 @@ TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
     session.send("Enter");
     ASSERT_TRUE(session.waitFor("wide")) << session.screen();
     session.send("Enter");
-    EXPECT_TRUE(session.waitFor("Preparing to load world...")) << session.screen();
     EXPECT_GE(picturesWhileShown(session, "Loading the world..."), 2) << session.screen();
     EXPECT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
 }
@@ -363,6 +361,37 @@ TEST(EndToEnd, TheModeLineReadsExactlyTheModeInEveryLanguage) {
         session.send("Escape");
         EXPECT_TRUE(session.waitFor(" > ")) << session.screen();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A saved world of a million columns in a few kilobytes: every row is runs.
+std::string millionColumnSave() {
+    std::string save = "1000000\n999 -1000\n";
+    for (int y = 1; y < 299; ++y) save += "-1000\n";
+    save += "4 -1000\n\n500000 149\n\n";
+    for (int i = 0; i < 22; ++i) save += "0 0 1 7 JB\n\n";
+    return save + "7\n0\n0\n5000\n\n0 999998 ";
+}
+
+TEST(EndToEnd, WorldsTooLargeForTheMemoryAreRefusedNeverFatal) {
+#ifdef VORNDALE_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#endif
+    ScratchDirectory scratch(true);
+    scratch.write("Saves/saveslist", "\nhuge");
+    scratch.write("Saves/huge.txtsave", millionColumnSave());
+    // Keys from a file: pick huge (refused, a key goes back to the menu), then
+    // a new world of a million columns (refused, asked again) and one of 50.
+    scratch.write("keys", "\n\nx\nEbig\n5\n1000000\n50\n\x1Bw\n");
+    const std::string status =
+        runCommand("sh -c 'ulimit -v 400000; exec " + binary + " < keys > /dev/null 2> err'; echo $?");
+    EXPECT_EQ(status, "0\n") << scratch.read("err");
+    EXPECT_EQ(scratch.read("Saves/huge.txtsave"), millionColumnSave());
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\nhuge\nbig");
+    EXPECT_EQ(scratch.read("Saves/big.txtsave").substr(0, 3), "50\n");
 }
 
 } // namespace

@@ -280,7 +280,7 @@ TEST(Structures, TreeIsRefusedNearTheEdgesWithASpace) {
     scratch.write("Structures/tree2.txtstruct", "2 7\n9 9 9 9 9 9 9\n-1 -1 -1 8 -1 -1 -1\n");
     VirtualConsole console;
     World world = grassland(30);
-    const std::vector<BlockId> before = world.cells;
+    const GridCells before = world.cells;
     build("tree", 1, world.map(), 100, 7, 30);  // x - swidth <= 0
     build("tree", 6, world.map(), 100, 23, 30); // x + swidth >= Xsize
     EXPECT_EQ(world.cells, before);
@@ -300,13 +300,13 @@ TEST(Structures, BrokenTreeFilesPlaceNothingAndNeverLeaveTheGrid) {
         scratch.write("Structures/tree3.txtstruct", contents);
         VirtualConsole console;
         World world = grassland(40);
-        const std::vector<BlockId> before = world.cells;
+        const GridCells before = world.cells;
         build("tree", 2, world.map(), 100, 20, 40);
         EXPECT_EQ(world.cells, before);
     }
     ScratchDirectory missing;
     World world = grassland(40);
-    const std::vector<BlockId> before = world.cells;
+    const GridCells before = world.cells;
     build("tree", 3, world.map(), 100, 20, 40);
     EXPECT_EQ(world.cells, before);
 }
