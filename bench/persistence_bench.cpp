@@ -1,19 +1,28 @@
-// Saving and loading a generated world of 100,000 columns, beside writing and
-// reading the same bytes raw.
+// Saving and loading a generated world, each beside its baseline measured in
+// the same run:
+// - save: reading every grid cell once, plus writing the file's bytes raw
+//   (temporary file, fsync, rename);
+// - load: reading the file's bytes, plus writing every cell of a freshly
+//   allocated grid once.
+// And the peak memory of each, in a child process, beside the grid's own
+// 600 bytes a column. 100,000 columns always; 1,000,000 only when asked for
+// with VORNDALE_BENCH_MILLION=1 (it needs about 1.3 GB and a minute).
 #include "bench_support.h"
 #include "console/virtual_console.h"
-#include "persistence/load_world.h"
 #include "persistence/atomic_file.h"
+#include "persistence/load_world.h"
 #include "persistence/save_world.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
-
-constexpr int width = 100000;
 
 std::string readAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -22,45 +31,128 @@ std::string readAll(const std::string& path) {
     return contents.str();
 }
 
+// Reads a file through a 1 MiB buffer, as the loader does; returns its size.
+std::size_t streamFile(const std::string& path) {
+    std::vector<char> buffer(std::size_t{1} << 20);
+    const int fd = open(path.c_str(), O_RDONLY);
+    std::size_t total = 0;
+    for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(got);
+    close(fd);
+    return total;
+}
+
+template <typename Work> long childPeakBytes(Work work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+struct Settings {
+    int wasdmode = 0;
+    int chosenSlot = 0;
+    int mineSpeed = 5000;
+    std::uint32_t seed = 5;
+};
+
+bool save(BenchWorld& w, const TextTable& text, int width, Settings& s) {
+    return saveWorld(w.world.map(), text, "bench", width, w.PosX, w.PosY, w.inventory, w.loadMap, w.reScreen,
+                     "Saves/bench.txtsave", s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, w.world.biomes())
+        .ok();
+}
+
+bool load(World& world, BenchWorld& w, const TextTable& text, int width, Settings& s) {
+    return loadWorld(world.map(), text, w.PosX, w.PosY, width, "Saves/bench.txtsave", w.inventory, w.loadMap,
+                     w.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+}
+
 void saveAndLoad(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
     const TextTable text = benchText();
     VirtualConsole console;
     BenchWorld w = generateBenchWorld(text, width, 5);
-    int wasdmode = 0, chosenSlot = 0, mineSpeed = 5000;
-    std::uint32_t seed = 5;
-    double saveSeconds = 0, loadSeconds = 0, rawWriteSeconds = 0, rawReadSeconds = 0;
+    Settings settings;
+    double saveSeconds = 0, loadSeconds = 0, saveBaseline = 0, loadBaseline = 0;
     std::size_t fileBytes = 0;
     for (auto _ : state) {
         auto start = BenchClock::now();
-        saveWorld(w.world.map(), text, "bench", width, w.PosX, w.PosY, w.inventory, w.loadMap, w.reScreen,
-                  "Saves/bench.txtsave", wasdmode, seed, chosenSlot, mineSpeed, w.world.biomes());
+        if (!save(w, text, width, settings)) state.SkipWithError("the save failed");
         saveSeconds += secondsSince(start);
 
-        World loaded = allocateWorld(width);
-        start = BenchClock::now();
-        loadWorld(loaded.map(), text, w.PosX, w.PosY, width, "Saves/bench.txtsave", w.inventory, w.loadMap,
-                  w.reScreen, wasdmode, seed, chosenSlot, mineSpeed, loaded.biomes());
-        loadSeconds += secondsSince(start);
-        if (loaded.cells != w.world.cells) state.SkipWithError("the loaded world differs");
-
+        // Save baseline: every cell read once, then the same bytes written raw.
         const std::string bytes = readAll("Saves/bench.txtsave");
         fileBytes = bytes.size();
         start = BenchClock::now();
+        long long sum = 0;
+        for (const BlockId cell : w.world.cells) sum += cell;
+        benchmark::DoNotOptimize(sum);
         std::string error;
         replaceFileAtomically("Saves/raw.txtsave", bytes, error);
-        rawWriteSeconds += secondsSince(start);
+        saveBaseline += secondsSince(start);
+
         start = BenchClock::now();
-        benchmark::DoNotOptimize(readAll("Saves/raw.txtsave"));
-        rawReadSeconds += secondsSince(start);
+        {
+            World loaded = allocateWorld(width);
+            if (!load(loaded, w, text, width, settings)) state.SkipWithError("the load failed");
+            loadSeconds += secondsSince(start);
+            if (loaded.cells != w.world.cells) state.SkipWithError("the loaded world differs");
+        }
+
+        // Load baseline: the file's bytes read, then every cell of a fresh grid written once.
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(streamFile("Saves/raw.txtsave"));
+        {
+            World fresh = allocateWorld(width);
+            BlockId value = 0;
+            for (BlockId& cell : fresh.cells) cell = value++;
+            benchmark::DoNotOptimize(fresh.cells.data());
+            loadBaseline += secondsSince(start);
+        }
     }
+    const double runs = static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
-    state.counters["save_ms"] = saveSeconds / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["load_ms"] = loadSeconds / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["save_ratio"] = saveSeconds / rawWriteSeconds;
-    state.counters["load_ratio"] = loadSeconds / rawReadSeconds;
+    state.counters["save_ms"] = saveSeconds / runs * 1e3;
+    state.counters["load_ms"] = loadSeconds / runs * 1e3;
+    state.counters["save_ratio"] = saveSeconds / saveBaseline;
+    state.counters["load_ratio"] = loadSeconds / loadBaseline;
+
+    // Peak memory beside the grid, each in a fresh child.
+    const double grid = 600.0 * width;
+    const long empty = childPeakBytes([] {});
+    const long saving = childPeakBytes([&] {
+        BenchWorld copy{allocateWorld(width)};
+        copy.world.cells = w.world.cells;
+        VirtualConsole quiet;
+        save(copy, text, width, settings);
+    });
+    const long loading = childPeakBytes([&] {
+        World loaded = allocateWorld(width);
+        BenchWorld other{allocateWorld(3)};
+        VirtualConsole quiet;
+        load(loaded, other, text, width, settings);
+    });
+    state.counters["save_memory_ratio"] = static_cast<double>(saving - empty) / grid;
+    state.counters["load_memory_ratio"] = static_cast<double>(loading - empty) / grid;
 }
-BENCHMARK(saveAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void registerWidths() {
+    auto* bench = benchmark::RegisterBenchmark("saveAndLoad", saveAndLoad)->ArgName("width")->Arg(100000);
+    if (const char* million = std::getenv("VORNDALE_BENCH_MILLION"); million && std::string(million) == "1")
+        bench->Arg(1000000);
+    bench->Unit(benchmark::kMillisecond)->Iterations(3);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerWidths();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

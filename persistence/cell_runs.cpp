@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-void storeRowRun(Map map, int Xsize, int y, int first, int last, BlockId block) {
-    if (first < 0 || last > Xsize || y < 0 || y >= Ysize) std::abort();
-    for (int x = first; x < last; ++x) map[x][y] = block;
+void storeRun(BlockId* row, int Xsize, int first, int last, BlockId block) {
+    if (first < 0 || last > Xsize) std::abort();
+    std::fill(row + first, row + std::max(first, last), block);
 }
 
 void storeBiomeRun(std::int16_t* biomeMap, int Xsize, int first, int last, std::int16_t id) {

@@ -6,6 +6,7 @@
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
 #include "persistence/cell_runs.h"
+#include "persistence/row_blocks.h"
 #include "persistence/token_reader.h"
 
 #include <algorithm>
@@ -24,38 +25,54 @@ constexpr long long int32Max = std::numeric_limits<std::int32_t>::max();
 // Save files are streamed through this much memory, whatever their size.
 constexpr std::size_t streamBufferBytes = std::size_t{1} << 20;
 
+// One row of the file into `row`; false when the file breaks off or holds
+// something else than a row. Returns where the row's cells end in `end`.
+bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
+    long long x = 0;
+    for (;;) {
+        long long block = 0;
+        if (!in.integer(block) || block < int16Min || block > int16Max) return false;
+        if (block == -1000) {
+            end = static_cast<int>(std::min<long long>(x, Xsize));
+            return true;
+        }
+        if (block == worldBorderId || block == bedrockId) {
+            if (x < Xsize) row[x] = static_cast<BlockId>(block);
+            ++x;
+            continue;
+        }
+        long long count = 0;
+        if (!in.integer(count)) return false;
+        // Cells past the last column are dropped, never written.
+        count = std::clamp<long long>(count, 0, Xsize);
+        const long long runEnd = std::min<long long>(x + count, Xsize);
+        if (x < runEnd)
+            storeRun(row, Xsize, static_cast<int>(x), static_cast<int>(runEnd), static_cast<BlockId>(block));
+        x = std::max(x, runEnd);
+    }
+}
+
+// Rows are read a block at a time and moved into the column-major grid in
+// tiles. Cells that a short row does not reach keep what they hold (air).
 bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
               const std::string& caption) {
-    long long x = 0;
-    int y = 0;
+    std::vector<BlockId> rows(static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize));
+    std::vector<int> rowEnds(rowBlockHeight);
     int shownProgress = -1;
-    while (y <= Ysize - 1) {
-        int block = 0;
-        if (!in.number(block, int16Min, int16Max)) return false;
-        if (block == -1000) {
-            x = 0;
-            ++y;
-        } else if (block == worldBorderId || block == bedrockId) {
-            if (x < Xsize) map[x][y] = static_cast<BlockId>(block);
-            ++x;
-        } else {
-            long long count = 0;
-            if (!in.number(count, std::numeric_limits<long long>::min(),
-                           std::numeric_limits<long long>::max()))
+    for (int top = 0; top < Ysize; top += rowBlockHeight) {
+        const int count = std::min(rowBlockHeight, Ysize - top);
+        for (int r = 0; r < count; ++r) {
+            const int y = top + r;
+            // The first token of a row counts as the row's start for the picture.
+            const int progress = y * 100 / (Ysize - 1);
+            if (progress != shownProgress) {
+                loadingScreen(loadMap, reScreen, caption);
+                shownProgress = progress;
+            }
+            if (!readRow(in, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
                 return false;
-            // Cells past the last column are dropped, never written.
-            count = std::clamp<long long>(count, 0, Xsize);
-            const long long end = std::min<long long>(x + count, Xsize);
-            if (x < end)
-                storeRowRun(map, Xsize, y, static_cast<int>(x), static_cast<int>(end),
-                            static_cast<BlockId>(block));
-            x = end;
         }
-        const int progress = y * 100 / (Ysize - 1);
-        if (progress != shownProgress) {
-            loadingScreen(loadMap, reScreen, caption);
-            shownProgress = progress;
-        }
+        copyRowsIn(map, Xsize, top, count, rows, rowEnds);
     }
     return true;
 }

@@ -1,18 +1,92 @@
 #include "persistence/row_blocks.h"
 
+#include "core/blocks.h"
+
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 namespace {
-constexpr int tileWidth = 64;
+
+constexpr int prefetchDistance = 16;
+
+void appendToken(std::string& out, int value) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    *result.ptr = ' ';
+    out.append(digits, result.ptr + 1);
 }
 
-void copyRowsOut(Map map, int Xsize, int top, int count, std::vector<BlockId>& rows) {
-    rows.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(Xsize));
-    for (int left = 0; left < Xsize; left += tileWidth) {
-        const int right = std::min(Xsize, left + tileWidth);
+// A run's key: its id, or for the world border and bedrock, which are written
+// one token a cell, a value no cell holds, so that no cell continues them.
+int runKey(BlockId id) {
+    return id == worldBorderId || id == bedrockId ? 0x10000 + id : id;
+}
+
+void appendRun(std::string& out, int key, int length) {
+    if (key >= 0x10000) {
+        appendToken(out, key - 0x10000);
+        return;
+    }
+    appendToken(out, key);
+    appendToken(out, length);
+}
+
+} // namespace
+
+void encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::string, encodeBlockHeight>& texts) {
+    if (top < 0 || count < 1 || count > encodeBlockHeight || top + count > Ysize || Xsize < 1) std::abort();
+    std::array<int, encodeBlockHeight> keys{};
+    std::array<int, encodeBlockHeight> starts{};
+    const BlockId* first = map[0] + top;
+    for (int r = 0; r < count; ++r) {
+        texts[static_cast<std::size_t>(r)].clear();
+        keys[static_cast<std::size_t>(r)] = runKey(first[r]);
+    }
+    for (int x = 1; x < Xsize; ++x) {
+        // Columns lie 600 bytes apart, too far for the processor to fetch
+        // ahead by itself; waiting for each one would take most of the time.
+        if (x + prefetchDistance < Xsize) __builtin_prefetch(map[x + prefetchDistance] + top);
+        const BlockId* column = map[x] + top;
         for (int r = 0; r < count; ++r) {
-            BlockId* row = rows.data() + static_cast<std::size_t>(r) * Xsize;
-            for (int x = left; x < right; ++x) row[x] = map[x][top + r];
+            const BlockId id = column[r];
+            auto& key = keys[static_cast<std::size_t>(r)];
+            if (id == key) continue;
+            auto& start = starts[static_cast<std::size_t>(r)];
+            appendRun(texts[static_cast<std::size_t>(r)], key, x - start);
+            key = runKey(id);
+            start = x;
+        }
+    }
+    for (int r = 0; r < count; ++r) {
+        std::string& text = texts[static_cast<std::size_t>(r)];
+        appendRun(text, keys[static_cast<std::size_t>(r)], Xsize - starts[static_cast<std::size_t>(r)]);
+        text += "-1000\n";
+    }
+}
+
+void copyRowsIn(Map map, int Xsize, int top, int count, const std::vector<BlockId>& rows,
+                const std::vector<int>& rowEnds) {
+    if (top < 0 || count < 0 || top + count > Ysize || rowEnds.size() < static_cast<std::size_t>(count) ||
+        rows.size() < static_cast<std::size_t>(count) * static_cast<std::size_t>(Xsize))
+        std::abort();
+    int reach = 0;
+    for (int r = 0; r < count; ++r) {
+        if (rowEnds[r] < 0 || rowEnds[r] > Xsize) std::abort();
+        reach = std::max(reach, rowEnds[r]);
+    }
+    const auto stride = static_cast<std::size_t>(Xsize);
+    const bool wholeRows =
+        std::all_of(rowEnds.begin(), rowEnds.begin() + count, [&](int end) { return end == Xsize; });
+    for (int x = 0; x < reach; ++x) {
+        if (x + prefetchDistance < reach) __builtin_prefetch(map[x + prefetchDistance] + top, 1);
+        BlockId* column = map[x] + top;
+        const BlockId* cell = rows.data() + x;
+        if (wholeRows) {
+            for (int r = 0; r < count; ++r, cell += stride) column[r] = *cell;
+        } else {
+            for (int r = 0; r < count; ++r, cell += stride)
+                if (x < rowEnds[r]) column[r] = *cell;
         }
     }
 }

@@ -1,13 +1,28 @@
 // The grid is kept column by column, while a save file runs row by row.
-// Reading a row straight from the grid touches a new cache line for every
-// cell; copying a block of rows out in tiles keeps both sides in the cache.
+// Reading or writing a row straight in the grid touches a new cache line for
+// every cell; moving a block of rows through a buffer in tiles keeps both
+// sides in the cache.
 #pragma once
 
 #include "core/game_state.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
-constexpr int rowBlockHeight = 32;
+// Small enough that the buffer stays a few percent of the grid (32 MB at a
+// million columns), large enough that a tile's column is a cache line.
+constexpr int rowBlockHeight = 16;
+// Writing needs no such buffer; 32 rows are a whole cache line of a column.
+constexpr int encodeBlockHeight = 32;
 
-// Rows top to top+count-1 of the grid into `rows` (row r starts at r * Xsize).
-void copyRowsOut(Map map, int Xsize, int top, int count, std::vector<BlockId>& rows);
+// Grid rows top to top+count-1 as the save file's row lines (runs, then
+// -1000 and a line end), one text per row. The grid is read once, column by
+// column, in the order it lies in memory, every row's run followed at once.
+void encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::string, encodeBlockHeight>& texts);
+
+// Reading: row r of `rows` into grid row top+r, as far as rowEnds[r]
+// (cells a row of the file did not reach keep what they hold). A range
+// outside the grid is a fault of the caller and ends the program.
+void copyRowsIn(Map map, int Xsize, int top, int count, const std::vector<BlockId>& rows,
+                const std::vector<int>& rowEnds);

@@ -24,22 +24,6 @@ void appendNumber(std::string& out, long long value) {
     out += ' ';
 }
 
-void appendGridRow(std::string& out, const BlockId* row, int Xsize) {
-    for (int x = 0; x < Xsize;) {
-        const BlockId id = row[x];
-        appendNumber(out, id);
-        if (id == worldBorderId || id == bedrockId) {
-            ++x;
-            continue;
-        }
-        int blockCount = 1;
-        while (x + blockCount < Xsize && row[x + blockCount] == id) ++blockCount;
-        appendNumber(out, blockCount);
-        x += blockCount;
-    }
-    out += "-1000\n";
-}
-
 void appendSlot(std::string& out, const InventorySlot& slot) {
     // A token cannot be blank, so the blank glyph has a stand-in.
     const std::string& glyph = slot.displayStruct == "  " ? std::string("JB") : slot.displayStruct;
@@ -69,14 +53,14 @@ bool writeSaveFile(AtomicFile& file, Map map, const TextTable& text, int Xsize, 
                    const InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int wasdmode,
                    std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap) {
     std::string out = std::to_string(Xsize) + '\n';
-    out.reserve(flushBytes + static_cast<std::size_t>(Xsize) * 12 + 4096);
+    out.reserve(2 * flushBytes);
     int shownProgress = -1;
-    std::vector<BlockId> rows;
-    for (int top = 0; top < Ysize; top += rowBlockHeight) {
-        const int count = std::min(rowBlockHeight, Ysize - top);
-        copyRowsOut(map, Xsize, top, count, rows);
+    std::array<std::string, encodeBlockHeight> rowTexts;
+    for (int top = 0; top < Ysize; top += encodeBlockHeight) {
+        const int count = std::min(encodeBlockHeight, Ysize - top);
+        encodeRowBlock(map, Xsize, top, count, rowTexts);
         for (int r = 0; r < count; ++r) {
-            appendGridRow(out, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize);
+            out += rowTexts[static_cast<std::size_t>(r)];
             if (out.size() >= flushBytes) {
                 if (!writeAtomicFile(file, out)) return false;
                 out.clear();

@@ -30,13 +30,29 @@ class TokenReader {
 
     // A whole token that is a decimal number within [low, high].
     template <typename T> bool number(T& out, long long low, long long high) {
-        std::string_view token;
-        if (!word(token)) return false;
         long long value = 0;
-        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error != std::errc{} || end != token.data() + token.size() || value < low || value > high)
-            return false;
+        if (!integer(value) || value < low || value > high) return false;
         out = static_cast<T>(value);
+        return true;
+    }
+
+    // A whole token that is a decimal number of at most 18 digits, with an
+    // optional "-": the grid's tokens, read straight from the buffer.
+    bool integer(long long& out) {
+        if (!skipSpace()) return false;
+        const char* p = cur_;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        const char* digits = p;
+        long long value = 0;
+        while (p < end_ && p - digits < 18 && static_cast<unsigned>(*p - '0') < 10)
+            value = value * 10 + (*p++ - '0');
+        // Anything unusual (a token cut by the buffer's end, a long one, no
+        // digits) takes the general way.
+        if (p == digits || p == end_ || p - digits >= 18) return slowInteger(out);
+        if (!isSpace(*p)) return false;
+        cur_ = p;
+        out = negative ? -value : value;
         return true;
     }
 
@@ -63,6 +79,15 @@ class TokenReader {
     // nothing more could be read.
     bool refill(const char* keep);
     bool longWord(const char* start, std::string_view& out);
+    bool slowInteger(long long& out) {
+        std::string_view token;
+        if (!word(token)) return false;
+        long long value = 0;
+        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (error != std::errc{} || end != token.data() + token.size()) return false;
+        out = value;
+        return true;
+    }
 
     int fd_ = -1;
     std::vector<char> buffer_;
