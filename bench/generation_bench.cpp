@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -75,13 +77,21 @@ void generation(benchmark::State& state) {
     state.counters["grid_MB"] = 600.0 * width / 1e6;
     state.counters["memory_ratio"] = static_cast<double>(generated - empty) / (600.0 * width);
 }
-BENCHMARK(generation)
-    ->ArgName("width")
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// 1,000,000 columns only when asked for with VORNDALE_BENCH_MILLION=1.
+void registerWidths() {
+    auto* bench =
+        benchmark::RegisterBenchmark("generation", generation)->ArgName("width")->Arg(10000)->Arg(100000);
+    if (const char* million = std::getenv("VORNDALE_BENCH_MILLION"); million && std::string(million) == "1")
+        bench->Arg(1000000);
+    bench->Unit(benchmark::kMillisecond)->Iterations(3);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerWidths();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -36,7 +36,8 @@ std::size_t streamFile(const std::string& path) {
     std::vector<char> buffer(std::size_t{1} << 20);
     const int fd = open(path.c_str(), O_RDONLY);
     std::size_t total = 0;
-    for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(got);
+    for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;)
+        total += static_cast<std::size_t>(got);
     close(fd);
     return total;
 }

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +57,10 @@ bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
 // tiles. Cells that a short row does not reach keep what they hold (air).
 bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
               const std::string& caption) {
-    std::vector<BlockId> rows(static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize));
+    // Not zeroed: a row's cells are all written up to where it ends, and
+    // nothing past that is read.
+    const std::size_t rowsSize = static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize);
+    const std::unique_ptr<BlockId[]> rows(new BlockId[rowsSize]);
     std::vector<int> rowEnds(rowBlockHeight);
     int shownProgress = -1;
     for (int top = 0; top < Ysize; top += rowBlockHeight) {
@@ -69,10 +73,10 @@ bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScr
                 loadingScreen(loadMap, reScreen, caption);
                 shownProgress = progress;
             }
-            if (!readRow(in, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
+            if (!readRow(in, rows.get() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
                 return false;
         }
-        copyRowsIn(map, Xsize, top, count, rows, rowEnds);
+        copyRowsIn(map, Xsize, top, count, rows.get(), rowsSize, rowEnds);
     }
     return true;
 }

@@ -34,7 +34,8 @@ void appendRun(std::string& out, int key, int length) {
 
 } // namespace
 
-void encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::string, encodeBlockHeight>& texts) {
+void encodeRowBlock(Map map, int Xsize, int top, int count,
+                    std::array<std::string, encodeBlockHeight>& texts) {
     if (top < 0 || count < 1 || count > encodeBlockHeight || top + count > Ysize || Xsize < 1) std::abort();
     std::array<int, encodeBlockHeight> keys{};
     std::array<int, encodeBlockHeight> starts{};
@@ -65,10 +66,10 @@ void encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::stri
     }
 }
 
-void copyRowsIn(Map map, int Xsize, int top, int count, const std::vector<BlockId>& rows,
+void copyRowsIn(Map map, int Xsize, int top, int count, const BlockId* rows, std::size_t rowsSize,
                 const std::vector<int>& rowEnds) {
     if (top < 0 || count < 0 || top + count > Ysize || rowEnds.size() < static_cast<std::size_t>(count) ||
-        rows.size() < static_cast<std::size_t>(count) * static_cast<std::size_t>(Xsize))
+        rowsSize < static_cast<std::size_t>(count) * static_cast<std::size_t>(Xsize))
         std::abort();
     int reach = 0;
     for (int r = 0; r < count; ++r) {
@@ -78,15 +79,18 @@ void copyRowsIn(Map map, int Xsize, int top, int count, const std::vector<BlockI
     const auto stride = static_cast<std::size_t>(Xsize);
     const bool wholeRows =
         std::all_of(rowEnds.begin(), rowEnds.begin() + count, [&](int end) { return end == Xsize; });
+    if (!wholeRows) {
+        // Only a broken or hand-made file has short rows: write what they hold.
+        for (int r = 0; r < count; ++r) {
+            const BlockId* row = rows + static_cast<std::size_t>(r) * stride;
+            for (int x = 0; x < rowEnds[r]; ++x) map[x][top + r] = row[x];
+        }
+        return;
+    }
     for (int x = 0; x < reach; ++x) {
         if (x + prefetchDistance < reach) __builtin_prefetch(map[x + prefetchDistance] + top, 1);
         BlockId* column = map[x] + top;
-        const BlockId* cell = rows.data() + x;
-        if (wholeRows) {
-            for (int r = 0; r < count; ++r, cell += stride) column[r] = *cell;
-        } else {
-            for (int r = 0; r < count; ++r, cell += stride)
-                if (x < rowEnds[r]) column[r] = *cell;
-        }
+        const BlockId* cell = rows + x;
+        for (int r = 0; r < count; ++r, cell += stride) column[r] = *cell;
     }
 }

@@ -19,10 +19,11 @@ constexpr int encodeBlockHeight = 32;
 // Grid rows top to top+count-1 as the save file's row lines (runs, then
 // -1000 and a line end), one text per row. The grid is read once, column by
 // column, in the order it lies in memory, every row's run followed at once.
-void encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::string, encodeBlockHeight>& texts);
+void encodeRowBlock(Map map, int Xsize, int top, int count,
+                    std::array<std::string, encodeBlockHeight>& texts);
 
 // Reading: row r of `rows` into grid row top+r, as far as rowEnds[r]
 // (cells a row of the file did not reach keep what they hold). A range
 // outside the grid is a fault of the caller and ends the program.
-void copyRowsIn(Map map, int Xsize, int top, int count, const std::vector<BlockId>& rows,
+void copyRowsIn(Map map, int Xsize, int top, int count, const BlockId* rows, std::size_t rowsSize,
                 const std::vector<int>& rowEnds);
