@@ -133,6 +133,53 @@ TEST(SaveFile, RoundTripOfAGeneratedWorldGivesTheSameBytes) {
     EXPECT_EQ(scratch.read("Saves/round.txtsave"), bytes);
 }
 
+// The grid rows of a save, encoded the plain way: row by row, run by run.
+std::string referenceGrid(const World& world) {
+    std::string grid;
+    for (int y = 0; y < Ysize; ++y) {
+        for (int x = 0; x < world.width;) {
+            const BlockId id = world.map()[x][y];
+            grid += std::to_string(id) + ' ';
+            if (id == 999 || id == 4) {
+                ++x;
+                continue;
+            }
+            int count = 1;
+            while (x + count < world.width && world.map()[x + count][y] == id) ++count;
+            grid += std::to_string(count) + ' ';
+            x += count;
+        }
+        grid += "-1000\n";
+    }
+    return grid;
+}
+
+TEST(SaveFile, AWideWorldSavedLoadedAndSavedAgainKeepsItsBytes) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    VirtualConsole console;
+    constexpr int width = 40000;
+    SavedWorld first(allocateWorld(width));
+    generateWorld(first.world.map(), text, 99, first.PosX, first.PosY, width, first.inventory, first.loadMap,
+                  first.reScreen, first.world.biomes());
+    // Lone cells and runs that end at block edges of the encoder.
+    for (int y = 30; y < 34; ++y) first.world.map()[width / 2][y] = 5;
+    first.world.map()[width - 2][31] = 2;
+    ASSERT_TRUE(first.save(text, "wide"));
+    const std::string bytes = scratch.read("Saves/wide.txtsave");
+    const std::string header = std::to_string(width) + "\n";
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    const std::string grid = referenceGrid(first.world);
+    EXPECT_EQ(bytes.substr(header.size(), grid.size()), grid);
+
+    SavedWorld second(allocateWorld(width));
+    ASSERT_TRUE(second.load(text, "wide"));
+    EXPECT_EQ(second.world.cells, first.world.cells);
+    ASSERT_TRUE(second.save(text, "wide"));
+    EXPECT_EQ(scratch.read("Saves/wide.txtsave"), bytes);
+}
+
 TEST(SaveFile, BiomeRunsEndingAtEitherLastColumnLoadAlike) {
     ScratchDirectory scratch(true);
     const TextTable text = englishText();
