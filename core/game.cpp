@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "console/world_view.h"
+#include "core/command_line.h"
+#include "core/data_paths.h"
 #include "core/text_table.h"
 #include "interaction/movement.h"
 #include "menus/main_menu.h"
@@ -13,8 +15,12 @@
 #include "persistence/world_names.h"
 #include "worldgen/terrain.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,7 +133,65 @@ int playGame(GameState& s) {
     return 0;
 }
 
-int runGame() {
+namespace {
+
+std::string absolutePath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    std::string absolute = resolved ? resolved : path;
+    std::free(resolved);
+    return absolute;
+}
+
+std::string executablePath() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string(".");
+}
+
+// Works in the player's data directory from here on; shipped files are found
+// by their search path. False (with the reason on standard error) when the
+// directory cannot be used.
+bool enterDataDirectory() {
+    char start[4096];
+    const std::string startDirectory = getcwd(start, sizeof start) ? start : ".";
+    const std::string dataDirectory = playerDataDirectory();
+    if (!makeDirectories(dataDirectory) || chdir(dataDirectory.c_str()) != 0) {
+        std::cerr << "vorndale: cannot use the data directory " << dataDirectory << ": "
+                  << std::strerror(errno) << std::endl;
+        return false;
+    }
+    const std::string executable = executablePath();
+    setGameDataFolders(gameDataFolders(absolutePath("."), startDirectory, executable));
+    mkdir("Saves", 0755);
+    // Earlier versions kept worlds beside the game; bring them over (they
+    // leave that folder, so this happens once), into the player's own
+    // directory only, not one chosen for a test or a copy of the game.
+    const char* chosen = std::getenv("VORNDALE_DATA_DIR");
+    if (!(chosen && *chosen)) {
+        const auto slash = executable.rfind('/');
+        if (slash != std::string::npos) moveWorldsFrom(executable.substr(0, slash) + "/Saves");
+    }
+    return true;
+}
+
+} // namespace
+
+int runGame(int argc, const char* const* argv) {
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.request) {
+    case CommandLineRequest::Refused:
+        std::cerr << "vorndale: " << line.error << std::endl;
+        return 2;
+    case CommandLineRequest::Help:
+        std::cout << helpText(playerDataDirectory());
+        return 0;
+    case CommandLineRequest::Version:
+        std::cout << GameState{}.Version << std::endl;
+        return 0;
+    case CommandLineRequest::Play:
+        break;
+    }
+    if (!enterDataDirectory()) return 1;
     startTerminalConsole();
     GameState state;
     const int status = playGame(state);

@@ -1,5 +1,5 @@
 #include "core/game.h"
 
-int main() {
-    return runGame();
+int main(int argc, char** argv) {
+    return runGame(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "core/text_table.h"
 
+#include "core/data_paths.h"
+
 #include <fstream>
 #include <utility>
 
@@ -24,7 +26,7 @@ const std::pair<int, const char*> englishMessages[] = {
 } // namespace
 
 void loadLanguagefile(TextTable& text, std::string language) {
-    std::ifstream file("Languages/" + language + ".txt");
+    std::ifstream file(findGameDataFile("Languages/" + language + ".txt"));
     for (std::string& entry : text) {
         // std::getline empties its target before it reads, but not once the
         // stream has failed: so the first read past the end of a file whose

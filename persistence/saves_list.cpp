@@ -6,16 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
 // The list's bytes as they stand; empty when there is no list or it is not a
 // regular file.
-std::string readSavesListBytes() {
+std::string readSavesListBytes(const std::string& path = savesListPath) {
     std::string bytes;
-    const int fd = openRegularFile(savesListPath);
+    const int fd = openRegularFile(path);
     if (fd < 0) return bytes;
     char buffer[65536];
     for (;;) {
@@ -47,8 +49,8 @@ std::vector<std::string> namesIn(const std::string& bytes) {
 
 } // namespace
 
-std::vector<std::string> readSavesList() {
-    return namesIn(readSavesListBytes());
+std::vector<std::string> readSavesList(const std::string& path) {
+    return namesIn(readSavesListBytes(path));
 }
 
 bool savesListContains(const std::string& worldName) {
@@ -83,4 +85,102 @@ std::vector<std::string> relistUnlistedSaves() {
     std::string error;
     if (unlisted.empty() || !addToSavesList(unlisted, error)) return {};
     return unlisted;
+}
+
+namespace {
+
+// Save files directly in `folder` whose names the game can play, sorted.
+std::vector<std::string> worldsIn(const std::string& folder) {
+    const std::string extension = ".txtsave";
+    std::vector<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return names;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string file = entry->d_name;
+        if (file.size() <= extension.size() || !file.ends_with(extension)) continue;
+        const std::string name = file.substr(0, file.size() - extension.size());
+        if (playableWorldName(name)) names.push_back(name);
+    }
+    closedir(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    char* first = realpath(a.c_str(), nullptr);
+    char* second = realpath(b.c_str(), nullptr);
+    const bool same = first && second && std::string(first) == second;
+    std::free(first);
+    std::free(second);
+    return same;
+}
+
+// The file moved whole, across file systems too; false leaves it where it was.
+bool moveFile(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    const int fd = openRegularFile(from);
+    if (fd < 0) return false;
+    AtomicFile copy;
+    bool ok = beginAtomicFile(copy, to);
+    char buffer[65536];
+    for (ssize_t got = 0; ok && (got = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        ok = got > 0 && writeAtomicFile(copy, std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    close(fd);
+    ok = ok && commitAtomicFile(copy);
+    if (!ok) {
+        abandonAtomicFile(copy);
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
+    std::vector<std::string> moved;
+    if (sameFolder(oldFolder, "Saves")) return moved;
+    const std::string oldList = oldFolder + "/saveslist";
+    const std::vector<std::string> files = worldsIn(oldFolder);
+    if (files.empty()) return moved;
+    // The old list's order first, then worlds it did not name.
+    std::vector<std::string> order;
+    for (const std::string& name : readSavesList(oldList))
+        if (std::find(files.begin(), files.end(), name) != files.end() &&
+            std::find(order.begin(), order.end(), name) == order.end())
+            order.push_back(name);
+    for (const std::string& name : files)
+        if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+
+    std::vector<std::string> taken = readSavesList();
+    std::vector<std::string> movedFrom;
+    for (const std::string& name : order) {
+        std::string target = name;
+        for (int n = 2; access(saveFilePath(target).c_str(), F_OK) == 0 ||
+                        std::find(taken.begin(), taken.end(), target) != taken.end();
+             ++n)
+            target = name + " (" + std::to_string(n) + ")";
+        if (!playableWorldName(target) ||
+            !moveFile(oldFolder + "/" + name + ".txtsave", saveFilePath(target)))
+            continue;
+        taken.push_back(target);
+        moved.push_back(target);
+        movedFrom.push_back(name);
+    }
+    std::string error;
+    addToSavesList(moved, error);
+    // What stays behind is still listed there; what moved is not.
+    std::string rest;
+    for (const std::string& name : readSavesList(oldList))
+        if (std::find(movedFrom.begin(), movedFrom.end(), name) == movedFrom.end()) rest += '\n' + name;
+    if (rest.empty()) {
+        unlink(oldList.c_str());
+        rmdir(oldFolder.c_str());
+    } else {
+        replaceFileAtomically(oldList, rest, error);
+    }
+    return moved;
 }

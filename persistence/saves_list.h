@@ -8,7 +8,7 @@
 inline const char* const savesListPath = "Saves/saveslist";
 
 // The names in the list, without empty lines; empty when there is no list.
-std::vector<std::string> readSavesList();
+std::vector<std::string> readSavesList(const std::string& path = savesListPath);
 bool savesListContains(const std::string& worldName);
 // Appends a line break and each name, replacing the list as a whole so that a
 // full disk leaves the old list intact. On failure the reason is in `error`.
@@ -17,3 +17,10 @@ bool addToSavesList(const std::vector<std::string>& worldNames, std::string& err
 // list could not be written, or was edited) are listed again, in name order.
 // Returns the names added.
 std::vector<std::string> relistUnlistedSaves();
+
+// Moves the worlds of another Saves folder (where earlier versions kept
+// them, beside the game) into Saves/ and lists them, in the order of their
+// old list. A name that is taken already gets " (2)", " (3)" and so on, so
+// both worlds are kept. Moved names leave the old list. Returns the names
+// the worlds have now.
+std::vector<std::string> moveWorldsFrom(const std::string& oldFolder);

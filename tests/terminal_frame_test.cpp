@@ -73,8 +73,7 @@ TEST(TerminalFrame, TooSmallATerminalIsToldWhatTheScreenNeeds) {
          play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
     TerminalFrame frame;
     composeTerminalFrame(console.model(), 30, 12, 80, frame);
-    EXPECT_EQ(frameRow(frame, 11),
-              " Terminal too small, needs 40x19 (80x12), or a smaller view distance");
+    EXPECT_EQ(frameRow(frame, 11), " Terminal too small, needs 40x19 (80x12), or a smaller view distance");
     composeTerminalFrame(console.model(), 30, 19, 40, frame);
     EXPECT_EQ(frameRow(frame, 18), "                    +----+") << "it fits exactly";
     // Any size, down to nothing at all, gives a frame of that size.

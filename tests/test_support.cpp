@@ -10,6 +10,12 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// Every game the tests start keeps its worlds in the directory it starts in
+// (a scratch directory), never in the data directory of whoever runs them.
+const bool worldsStayInTheScratchDirectory = setenv("VORNDALE_DATA_DIR", ".", 1) == 0;
+} // namespace
+
 ScratchDirectory::ScratchDirectory(bool withGameData) {
     static std::atomic<int> counter{0};
     previous_ = fs::current_path();

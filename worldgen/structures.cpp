@@ -1,5 +1,7 @@
 #include "worldgen/structures.h"
 
+#include "core/data_paths.h"
+
 #include "console/loading_screen.h"
 #include "core/random.h"
 
@@ -22,7 +24,7 @@ int treeFileIndex(int rng) {
 }
 
 std::string treeFilePath(int index) {
-    return "Structures/tree" + std::to_string(index + 1) + ".txtstruct";
+    return findGameDataFile("Structures/tree" + std::to_string(index + 1) + ".txtstruct");
 }
 
 // A tree shape as read from its file. A file whose sizes cannot be read

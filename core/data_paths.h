@@ -1,0 +1,32 @@
+// Where the game keeps worlds and finds the files it ships with.
+//
+// Worlds live in the player's data directory: $VORNDALE_DATA_DIR, else
+// $XDG_DATA_HOME/vorndale, else ~/.local/share/vorndale. The game works in
+// that directory (Saves/ and the saves list are relative to it).
+//
+// Language and tree files are looked up, in this order, in the data
+// directory (a player's own files win), the directory the game was started
+// from if it holds Languages/ itself (a developer's build folder), the
+// folder beside the executable, and the installation's share/vorndale.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The player's data directory (not created).
+std::string playerDataDirectory();
+
+// The folders searched for shipped files, in order, for a game started in
+// `startDirectory` from the executable at `executable`.
+std::vector<std::string> gameDataFolders(const std::string& dataDirectory, const std::string& startDirectory,
+                                         const std::string& executable);
+
+// Set once at start-up; until then shipped files are looked up relative to
+// the working directory only, as the tests expect.
+void setGameDataFolders(std::vector<std::string> folders);
+// The path of a shipped file ("Languages/English.txt"): the first folder
+// that holds it, or the relative path itself.
+std::string findGameDataFile(const std::string& relativePath);
+
+// Creates a directory and its parents; false when it cannot.
+bool makeDirectories(const std::string& path);

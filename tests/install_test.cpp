@@ -1,0 +1,85 @@
+// The game as players install it: options, an installed prefix started from
+// anywhere, worlds in the player's data directory, and worlds moved over from
+// where earlier versions kept them.
+#include "terminal_session.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string binary = VORNDALE_BINARY;
+
+// A command with a home of its own and the player's default data directory.
+std::string asPlayer(const fs::path& home, const std::string& command) {
+    return "env -u VORNDALE_DATA_DIR -u XDG_DATA_HOME HOME='" + home.string() + "' " + command;
+}
+
+TEST(Install, OptionsAnswerWithoutStartingTheGame) {
+    ScratchDirectory scratch;
+    EXPECT_EQ(runCommand(binary + " --bogus 2> err; echo $?"), "2\n");
+    EXPECT_EQ(scratch.read("err"), "vorndale: unknown option '--bogus' (try --help)\n");
+    EXPECT_EQ(runCommand(binary + " --version"), "Vorndale Beta 1.2.2\n");
+    const std::string help = runCommand(asPlayer(scratch.path(), binary + " --help"));
+    for (const char* expected :
+         {"Usage: vorndale", "Esc        save and leave the world", "/.local/share/vorndale/Saves"})
+        EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
+    EXPECT_FALSE(fs::exists(scratch.path() / ".local")) << "--help creates nothing";
+}
+
+TEST(Install, AnInstalledGameKeepsWorldsInTheHomeWhereverItStarts) {
+    ScratchDirectory scratch;
+    const fs::path prefix = scratch.path() / "prefix";
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(scratch.path() / "elsewhere");
+    const std::string install = "cmake --install '" + std::string(VORNDALE_BUILD_DIR) + "' --prefix '" +
+                                prefix.string() + "' > /dev/null 2>&1; echo $?";
+    ASSERT_EQ(runCommand(install), "0\n");
+    EXPECT_TRUE(fs::exists(prefix / "share/man/man6/vorndale.6"));
+    const std::string game = "cd '" + (scratch.path() / "elsewhere").string() + "' && " +
+                             asPlayer(home, (prefix / "bin/vorndale").string());
+    // Create a world and leave; the prompts come from the installed files.
+    scratch.write("create", "\ralpha\r5\r300\r\x1Bw\r");
+    EXPECT_EQ(runCommand(game + " < '" + (scratch.path() / "create").string() + "' > /dev/null; echo $?"),
+              "0\n");
+    const fs::path saves = home / ".local/share/vorndale/Saves";
+    ASSERT_TRUE(fs::exists(saves / "alpha.txtsave"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "elsewhere/Saves"));
+    const std::string saved = scratch.read("home/.local/share/vorndale/Saves/alpha.txtsave");
+    EXPECT_NE(saved.find(" 8 "), std::string::npos) << "trees from the installed tree files";
+    // The installation goes (as a build folder would) and comes back: the world is still there.
+    fs::remove_all(prefix);
+    ASSERT_EQ(runCommand(install), "0\n");
+    scratch.write("again", "\r\rd\x1Bw\r");
+    EXPECT_EQ(runCommand(game + " < '" + (scratch.path() / "again").string() + "' > /dev/null; echo $?"),
+              "0\n");
+    EXPECT_EQ(scratch.read("home/.local/share/vorndale/Saves/saveslist"), "\nalpha");
+    EXPECT_NE(scratch.read("home/.local/share/vorndale/Saves/alpha.txtsave"), saved)
+        << "played and saved again";
+}
+
+TEST(Install, WorldsBesideAnOldBuildMoveToTheHomeAndClashesKeepBoth) {
+    ScratchDirectory scratch;
+    const fs::path old = scratch.path() / "oldbuild";
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(old);
+    fs::copy_file(binary, old / "vorndale");
+    scratch.write("oldbuild/Saves/saveslist", "\nkeep\nclash");
+    scratch.write("oldbuild/Saves/keep.txtsave", "30\nkeep");
+    scratch.write("oldbuild/Saves/clash.txtsave", "30\nold clash");
+    scratch.write("home/.local/share/vorndale/Saves/saveslist", "\nclash");
+    scratch.write("home/.local/share/vorndale/Saves/clash.txtsave", "30\nnew clash");
+    EXPECT_EQ(runCommand(asPlayer(home, (old / "vorndale").string()) + " < /dev/null > /dev/null; echo $?"),
+              "0\n");
+    const std::string saves = "home/.local/share/vorndale/Saves/";
+    EXPECT_EQ(scratch.read(saves + "saveslist"), "\nclash\nkeep\nclash (2)");
+    EXPECT_EQ(scratch.read(saves + "keep.txtsave"), "30\nkeep");
+    EXPECT_EQ(scratch.read(saves + "clash.txtsave"), "30\nnew clash");
+    EXPECT_EQ(scratch.read(saves + "clash (2).txtsave"), "30\nold clash");
+    EXPECT_FALSE(fs::exists(old / "Saves")) << "nothing is left behind to be lost";
+}
+
+} // namespace
