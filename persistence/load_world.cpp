@@ -57,10 +57,10 @@ bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
 // tiles. Cells that a short row does not reach keep what they hold (air).
 bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
               const std::string& caption) {
-    // Not zeroed: a row's cells are all written up to where it ends, and
-    // nothing past that is read.
-    const std::size_t rowsSize = static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize);
-    const std::unique_ptr<BlockId[]> rows(new BlockId[rowsSize]);
+    // A row's cells are all written up to where it ends, and nothing past
+    // that is read.
+    const RowBuffer rows(static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize));
+    if (!rows.data()) return false;
     std::vector<int> rowEnds(rowBlockHeight);
     int shownProgress = -1;
     for (int top = 0; top < Ysize; top += rowBlockHeight) {
@@ -73,10 +73,10 @@ bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScr
                 loadingScreen(loadMap, reScreen, caption);
                 shownProgress = progress;
             }
-            if (!readRow(in, rows.get() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
+            if (!readRow(in, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
                 return false;
         }
-        copyRowsIn(map, Xsize, top, count, rows.get(), rowsSize, rowEnds);
+        copyRowsIn(map, Xsize, top, count, rows.data(), rows.size(), rowEnds);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <sys/mman.h>
 
 namespace {
 
@@ -64,6 +65,19 @@ void encodeRowBlock(Map map, int Xsize, int top, int count,
         appendRun(text, keys[static_cast<std::size_t>(r)], Xsize - starts[static_cast<std::size_t>(r)]);
         text += "-1000\n";
     }
+}
+
+RowBuffer::RowBuffer(std::size_t cells) {
+    if (cells == 0) return;
+    void* memory =
+        mmap(nullptr, cells * sizeof(BlockId), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    cells_ = static_cast<BlockId*>(memory);
+    size_ = cells;
+}
+
+RowBuffer::~RowBuffer() {
+    if (cells_) munmap(cells_, size_ * sizeof(BlockId));
 }
 
 void copyRowsIn(Map map, int Xsize, int top, int count, const BlockId* rows, std::size_t rowsSize,

@@ -22,6 +22,24 @@ constexpr int encodeBlockHeight = 32;
 void encodeRowBlock(Map map, int Xsize, int top, int count,
                     std::array<std::string, encodeBlockHeight>& texts);
 
+// The rows of a block being read, straight from the system: pages are mapped
+// as they are first written, so a file whose rows reach only a few columns
+// costs what it holds, and the memory goes back when the load ends.
+class RowBuffer {
+  public:
+    explicit RowBuffer(std::size_t cells);
+    ~RowBuffer();
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+    // Null when the memory is not there.
+    BlockId* data() const { return cells_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    BlockId* cells_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Reading: row r of `rows` into grid row top+r, as far as rowEnds[r]
 // (cells a row of the file did not reach keep what they hold). A range
 // outside the grid is a fault of the caller and ends the program.
