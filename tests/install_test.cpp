@@ -61,6 +61,32 @@ TEST(Install, AnInstalledGameKeepsWorldsInTheHomeWhereverItStarts) {
         << "played and saved again";
 }
 
+TEST(Install, TheDebianPackageHoldsTheGameItsFilesAndItsManualPage) {
+    ScratchDirectory scratch;
+    const std::string build = VORNDALE_BUILD_DIR;
+    ASSERT_EQ(runCommand("cd '" + build + "' && cpack -G DEB -B '" + scratch.path().string() +
+                         "/package' > '" + scratch.path().string() + "/cpack.log' 2>&1; echo $?"),
+              "0\n")
+        << scratch.read("cpack.log");
+    std::string deb = runCommand("ls package/*.deb | head -n 1");
+    if (!deb.empty() && deb.back() == '\n') deb.pop_back();
+    ASSERT_FALSE(deb.empty());
+    const std::string contents = runCommand("dpkg-deb -c " + deb);
+    for (const char* file :
+         {"./usr/bin/vorndale", "./usr/share/vorndale/Languages/Polski.txt",
+          "./usr/share/vorndale/Structures/tree5.txtstruct", "./usr/share/man/man6/vorndale.6"})
+        EXPECT_NE(contents.find(file), std::string::npos) << file;
+    EXPECT_NE(runCommand("dpkg-deb -f " + deb + " Depends").find("libncursesw6"), std::string::npos);
+    // Unpacked where it would be installed, it finds its own files.
+    runCommand("dpkg-deb -x " + deb + " root");
+    scratch.write("keys", "\rpkg\r5\r100\r\x1Bw\r");
+    EXPECT_EQ(runCommand(asPlayer(scratch.path() / "home", "root/usr/bin/vorndale") +
+                         " < keys > /dev/null; echo $?"),
+              "0\n");
+    EXPECT_NE(scratch.read("home/.local/share/vorndale/Saves/pkg.txtsave").find(" 8 "), std::string::npos)
+        << "trees from the packaged tree files";
+}
+
 TEST(Install, WorldsBesideAnOldBuildMoveToTheHomeAndClashesKeepBoth) {
     ScratchDirectory scratch;
     const fs::path old = scratch.path() / "oldbuild";
