@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 inline void enterBenchDirectory() {
@@ -92,6 +95,26 @@ inline std::string naiveRepaint(const ScreenModel& model, int columns, int rows)
         }
     }
     return bytes;
+}
+
+// The peak resident memory of a child process that runs `work`, in bytes.
+template <typename Work> long childPeakBytes(Work work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+// Whether the 1,000,000-column cases were asked for (VORNDALE_BENCH_MILLION=1):
+// they need over a gigabyte and a minute, so they never run unasked.
+inline bool millionColumnsAsked() {
+    const char* million = std::getenv("VORNDALE_BENCH_MILLION");
+    return million && std::string(million) == "1";
 }
 
 using BenchClock = std::chrono::steady_clock;

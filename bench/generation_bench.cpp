@@ -7,11 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 namespace {
 
 // Draws as many numbers and writes as many cells as generation does.
@@ -32,18 +27,6 @@ void baselineWork(Map map, int width, std::uint64_t draws) {
 }
 
 // The peak resident memory of a child that runs `work`, in bytes.
-template <typename Work> long childPeakBytes(Work work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss * 1024L;
-}
-
 void generation(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const TextTable text = benchText();
@@ -77,21 +60,15 @@ void generation(benchmark::State& state) {
     state.counters["grid_MB"] = 600.0 * width / 1e6;
     state.counters["memory_ratio"] = static_cast<double>(generated - empty) / (600.0 * width);
 }
+
 // 1,000,000 columns only when asked for with VORNDALE_BENCH_MILLION=1.
-void registerWidths() {
+const auto* const registered = [] {
     auto* bench =
         benchmark::RegisterBenchmark("generation", generation)->ArgName("width")->Arg(10000)->Arg(100000);
-    if (const char* million = std::getenv("VORNDALE_BENCH_MILLION"); million && std::string(million) == "1")
-        bench->Arg(1000000);
-    bench->Unit(benchmark::kMillisecond)->Iterations(3);
-}
+    if (millionColumnsAsked()) bench->Arg(1000000);
+    return bench->Unit(benchmark::kMillisecond)->Iterations(3);
+}();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    registerWidths();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -15,12 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -40,18 +37,6 @@ std::size_t streamFile(const std::string& path) {
         total += static_cast<std::size_t>(got);
     close(fd);
     return total;
-}
-
-template <typename Work> long childPeakBytes(Work work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss * 1024L;
 }
 
 struct Settings {
@@ -141,19 +126,13 @@ void saveAndLoad(benchmark::State& state) {
     state.counters["load_memory_ratio"] = static_cast<double>(loading - empty) / grid;
 }
 
-void registerWidths() {
+// 1,000,000 columns only when asked for.
+const auto* const registered = [] {
     auto* bench = benchmark::RegisterBenchmark("saveAndLoad", saveAndLoad)->ArgName("width")->Arg(100000);
-    if (const char* million = std::getenv("VORNDALE_BENCH_MILLION"); million && std::string(million) == "1")
-        bench->Arg(1000000);
-    bench->Unit(benchmark::kMillisecond)->Iterations(3);
-}
+    if (millionColumnsAsked()) bench->Arg(1000000);
+    return bench->Unit(benchmark::kMillisecond)->Iterations(3);
+}();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    registerWidths();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

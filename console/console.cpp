@@ -7,7 +7,6 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
-#include <limits>
 #include <streambuf>
 #include <string>
 

@@ -31,6 +31,8 @@ constexpr Range wide[] = {
 } // namespace
 
 int characterWidth(char32_t ch) {
+    // Everything the game itself prints, on every frame, is below the first range.
+    if (ch < 0x0300) return 1;
     if (inRanges(ch, zeroWidth, std::size(zeroWidth))) return 0;
     if (inRanges(ch, wide, std::size(wide))) return 2;
     return 1;

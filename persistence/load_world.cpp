@@ -192,18 +192,23 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
     return true;
 }
 
-void showWorldTooLarge(const TextTable& text) {
+namespace {
+
+// One line in red on a cleared screen; waits for a key.
+void showLoadProblem(const std::string& message) {
     clearConsole();
     setConsoleAttribute(0x0C);
-    std::cout << "\n     " << text[messageEntry::worldTooLarge];
+    std::cout << "\n     " << message;
     setConsoleAttribute(0x07);
     readKey();
 }
 
+} // namespace
+
+void showWorldTooLarge(const TextTable& text) {
+    showLoadProblem(text[messageEntry::worldTooLarge]);
+}
+
 void showLoadFailure(const TextTable& text) {
-    clearConsole();
-    setConsoleAttribute(0x0C);
-    std::cout << "\n     " << text[messageEntry::loadFailed];
-    setConsoleAttribute(0x07);
-    readKey();
+    showLoadProblem(text[messageEntry::loadFailed]);
 }

@@ -11,13 +11,6 @@ namespace {
 
 constexpr int prefetchDistance = 16;
 
-void appendToken(std::string& out, int value) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    *result.ptr = ' ';
-    out.append(digits, result.ptr + 1);
-}
-
 // A run's key: its id, or for the world border and bedrock, which are written
 // one token a cell, a value no cell holds, so that no cell continues them.
 int runKey(BlockId id) {
@@ -34,6 +27,13 @@ void appendRun(std::string& out, int key, int length) {
 }
 
 } // namespace
+
+void appendToken(std::string& out, int value) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    *result.ptr = ' ';
+    out.append(digits, result.ptr + 1);
+}
 
 void encodeRowBlock(Map map, int Xsize, int top, int count,
                     std::array<std::string, encodeBlockHeight>& texts) {

@@ -16,6 +16,9 @@ constexpr int rowBlockHeight = 16;
 // Writing needs no such buffer; 32 rows are a whole cache line of a column.
 constexpr int encodeBlockHeight = 32;
 
+// A number in decimal and the space that follows every token of a save file.
+void appendToken(std::string& out, int value);
+
 // Grid rows top to top+count-1 as the save file's row lines (runs, then
 // -1000 and a line end), one text per row. The grid is read once, column by
 // column, in the order it lies in memory, every row's run followed at once.

@@ -17,13 +17,6 @@
 
 namespace {
 
-void appendNumber(std::string& out, long long value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-    out += ' ';
-}
-
 void appendSlot(std::string& out, const InventorySlot& slot) {
     // A token cannot be blank, so the blank glyph has a stand-in.
     const std::string& glyph = slot.displayStruct == "  " ? std::string("JB") : slot.displayStruct;
@@ -81,8 +74,8 @@ bool writeSaveFile(AtomicFile& file, Map map, const TextTable& text, int Xsize, 
         const std::int16_t id = biomeMap[x];
         int runLength = 1;
         while (x + runLength <= Xsize - 1 && biomeMap[x + runLength] == id) ++runLength;
-        appendNumber(out, id);
-        appendNumber(out, runLength);
+        appendToken(out, id);
+        appendToken(out, runLength);
         x += runLength;
         if (out.size() >= flushBytes) {
             if (!writeAtomicFile(file, out)) return false;

@@ -64,29 +64,6 @@ bool addToSavesList(const std::vector<std::string>& worldNames, std::string& err
     return replaceFileAtomically(savesListPath, bytes, error);
 }
 
-std::vector<std::string> relistUnlistedSaves() {
-    const std::string extension = ".txtsave";
-    const std::vector<std::string> listed = readSavesList();
-    std::vector<std::string> unlisted;
-    DIR* folder = opendir("Saves");
-    if (!folder) return unlisted;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string file = entry->d_name;
-        if (file.size() <= extension.size() || !file.ends_with(extension)) continue;
-        const std::string name = file.substr(0, file.size() - extension.size());
-        if (!playableWorldName(name) || std::find(listed.begin(), listed.end(), name) != listed.end())
-            continue;
-        // The new world dialog leaves an empty file until the first save;
-        // only a file that starts like a save holds a world.
-        if (readSaveWidth(saveFilePath(name))) unlisted.push_back(name);
-    }
-    closedir(folder);
-    std::sort(unlisted.begin(), unlisted.end());
-    std::string error;
-    if (unlisted.empty() || !addToSavesList(unlisted, error)) return {};
-    return unlisted;
-}
-
 namespace {
 
 // Save files directly in `folder` whose names the game can play, sorted.
@@ -139,6 +116,20 @@ bool moveFile(const std::string& from, const std::string& to) {
 }
 
 } // namespace
+
+std::vector<std::string> relistUnlistedSaves() {
+    const std::vector<std::string> listed = readSavesList();
+    std::vector<std::string> unlisted;
+    for (const std::string& name : worldsIn("Saves")) {
+        if (std::find(listed.begin(), listed.end(), name) != listed.end()) continue;
+        // The new world dialog leaves an empty file until the first save;
+        // only a file that starts like a save holds a world.
+        if (readSaveWidth(saveFilePath(name))) unlisted.push_back(name);
+    }
+    std::string error;
+    if (unlisted.empty() || !addToSavesList(unlisted, error)) return {};
+    return unlisted;
+}
 
 std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
     std::vector<std::string> moved;

@@ -185,20 +185,6 @@ TEST(Game, WhatIsLeftOnATypedLineNeverAnswersALaterPrompt) {
     }
 }
 
-TEST(Game, TwoWordsOnTheLanguageLineSetBothSettings) {
-    ScratchDirectory scratch(true);
-    VirtualConsole console("ss\rDeutsch 8 extra\r" + exitGame);
-    GameState state;
-    EXPECT_EQ(playGame(state), 0);
-    EXPECT_EQ(state.language, "Deutsch");
-    EXPECT_EQ(state.viewDistance, 8);
-    EXPECT_EQ(console.keysLeft(), 0u);
-}
-
-} // namespace
-
-namespace {
-
 TEST(Game, AGermanPlayerReadsTheGamesOwnMessagesInGerman) {
     ScratchDirectory scratch(true);
     scratch.write("Saves/saveslist", "\nkaputt");

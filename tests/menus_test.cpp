@@ -100,18 +100,20 @@ TEST(Settings, TwoWordsAndRefusedViewDistances) {
         std::string language;
         int viewDistance;
     };
-    for (const Case& c : {Case{"Deutsch 10\r", "Deutsch", 10}, Case{"Klingon\rabc\r", "Klingon", 6},
-                          Case{"English\r500\r", "English", 6}, Case{"English\r-3\r", "English", -3},
-                          Case{"English\r99999999999999\r", "English", 6}}) {
+    for (const Case& c :
+         {Case{"Deutsch 10\r", "Deutsch", 10}, Case{"Deutsch 10 extra\r", "Deutsch", 10},
+          Case{"Klingon\rabc\r", "Klingon", 6}, Case{"English\r500\r", "English", 6},
+          Case{"English\r-3\r", "English", -3}, Case{"English\r99999999999999\r", "English", 6}}) {
         SCOPED_TRACE(c.typed);
         MenuState menu;
         VirtualConsole console(c.typed);
         settings(menu.viewDistance, menu.text, menu.language);
         EXPECT_EQ(menu.language, c.language);
         EXPECT_EQ(menu.viewDistance, c.viewDistance);
-        // A later prompt still reads what is typed.
+        // A later prompt reads what is typed then, and nothing left from before.
         console.press("English 8\r");
         settings(menu.viewDistance, menu.text, menu.language);
+        EXPECT_EQ(menu.language, "English");
         EXPECT_EQ(menu.viewDistance, 8);
     }
 }
