@@ -30,6 +30,9 @@ struct ConsoleState {
     std::int64_t lastFlush = 0;
     // Lists of calls are kept only for tests; a long game would grow them.
     bool recording = false;
+    std::function<void()> idleWork;
+    int idleInterval = 0;
+    bool inIdleWork = false;
 };
 
 ConsoleState& state() {
@@ -161,6 +164,8 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     console.exitStatus = 0;
     console.terminalHungUp = false;
     console.presentedChanges = ~std::uint64_t{0};
+    console.idleWork = nullptr;
+    console.idleInterval = 0;
     console.backend = std::move(backend);
     console.recording = console.backend && console.backend->recordsCalls();
     console.lastFlush = console.backend ? console.backend->milliseconds() : 0;
@@ -172,6 +177,42 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     // with the request, not end as a quiet failed extraction.
     std::cin.exceptions(std::ios::badbit);
     inputBuffer.discard();
+}
+
+void forgetConsoleBackend() {
+    ConsoleState& console = state();
+    [[maybe_unused]] ConsoleBackend* dropped = console.backend.release();
+    console.idleWork = nullptr;
+    console.idleInterval = 0;
+}
+
+std::int64_t consoleMilliseconds() {
+    ConsoleState& console = state();
+    return console.backend ? console.backend->milliseconds() : 0;
+}
+
+void setConsoleIdleWork(std::function<void()> work, int intervalMs) {
+    ConsoleState& console = state();
+    console.idleWork = std::move(work);
+    console.idleInterval = console.idleWork ? std::max(0, intervalMs) : 0;
+}
+
+int consoleIdleInterval() {
+    return state().idleInterval;
+}
+
+void runConsoleIdleWork() {
+    ConsoleState& console = state();
+    if (!console.idleWork || console.inIdleWork || console.terminating) return;
+    console.inIdleWork = true;
+    try {
+        console.idleWork();
+    } catch (...) {
+        console.inIdleWork = false;
+        throw;
+    }
+    console.inIdleWork = false;
+    flushConsole();
 }
 
 void stopConsole() {

@@ -6,6 +6,7 @@
 #include "console/screen_model.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,22 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend);
 void stopConsole();
 
 ScreenModel& consoleModel();
+
+// In a forked child: drops the backend without restoring or touching the
+// terminal, which stays the parent's; later output goes nowhere.
+void forgetConsoleBackend();
+
+// The console's monotonic clock in milliseconds (the virtual console keeps
+// its own).
+std::int64_t consoleMilliseconds();
+
+// Work that needs no key, done while the terminal waits for one: called
+// about every `intervalMs` while no key comes. It may draw, and must put the
+// cursor and attribute back. An empty function or 0 turns it off.
+void setConsoleIdleWork(std::function<void()> work, int intervalMs);
+int consoleIdleInterval();
+// Called by a backend whose wait for a key has lasted the interval.
+void runConsoleIdleWork();
 
 void setConsoleAttribute(std::uint16_t attribute);
 void setConsoleCursorPosition(int x, int y);

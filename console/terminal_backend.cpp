@@ -172,8 +172,13 @@ class CursesBackend : public ConsoleBackend {
                 continue;
             }
             pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-            const int ready = poll(fds, wakePipe[0] >= 0 ? 2 : 1, -1);
+            const int idleInterval = consoleIdleInterval();
+            const int ready = poll(fds, wakePipe[0] >= 0 ? 2 : 1, idleInterval > 0 ? idleInterval : -1);
             if (ready < 0) continue; // interrupted: the signal check above decides
+            if (ready == 0) {
+                runConsoleIdleWork();
+                continue;
+            }
             drainWakePipe();
             if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
             // Readable, yet curses finds nothing three times running: the

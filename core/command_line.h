@@ -7,11 +7,16 @@ enum class CommandLineRequest { Play, Help, Version, Refused };
 
 struct CommandLine {
     CommandLineRequest request = CommandLineRequest::Play;
+    // --autosave SECONDS: seconds of play between autosaves, 0 for none.
+    int autosaveSeconds = 300;
     // For a refused command line: the one-line reason.
     std::string error;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The longest autosave interval: a day.
+constexpr int maxAutosaveSeconds = 86400;
 
 // The text of --help: the keys of play and where worlds live.
 std::string helpText(const std::string& dataDirectory);

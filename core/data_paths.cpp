@@ -41,10 +41,8 @@ std::string playerDataDirectory() {
     return homeDirectory() + "/.local/share/vorndale";
 }
 
-std::vector<std::string> gameDataFolders(const std::string& dataDirectory, const std::string& startDirectory,
-                                         const std::string& executable) {
+std::vector<std::string> gameDataFolders(const std::string& dataDirectory, const std::string& executable) {
     std::vector<std::string> folders{dataDirectory};
-    if (isDirectory(startDirectory + "/Languages")) folders.push_back(startDirectory);
     const std::string binFolder = parentOf(executable);
     folders.push_back(binFolder);
     folders.push_back(parentOf(binFolder) + "/share/vorndale");

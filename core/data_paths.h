@@ -5,9 +5,10 @@
 // that directory (Saves/ and the saves list are relative to it).
 //
 // Language and tree files are looked up, in this order, in the data
-// directory (a player's own files win), the directory the game was started
-// from if it holds Languages/ itself (a developer's build folder), the
-// folder beside the executable, and the installation's share/vorndale.
+// directory (a player's own files win), the folder beside the executable (a
+// build folder holds them there), and the installation's share/vorndale. The
+// folder the game is started from is not searched: whoever can write there
+// could hand the game any file.
 #pragma once
 
 #include <string>
@@ -16,10 +17,9 @@
 // The player's data directory (not created).
 std::string playerDataDirectory();
 
-// The folders searched for shipped files, in order, for a game started in
-// `startDirectory` from the executable at `executable`.
-std::vector<std::string> gameDataFolders(const std::string& dataDirectory, const std::string& startDirectory,
-                                         const std::string& executable);
+// The folders searched for shipped files, in order, for the executable at
+// `executable`.
+std::vector<std::string> gameDataFolders(const std::string& dataDirectory, const std::string& executable);
 
 // Set once at start-up; until then shipped files are looked up relative to
 // the working directory only, as the tests expect.

@@ -9,17 +9,24 @@
 #include "interaction/movement.h"
 #include "menus/main_menu.h"
 #include "menus/new_world.h"
+#include "console/text_width.h"
+#include "persistence/atomic_file.h"
+#include "persistence/autosave.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 #include "worldgen/terrain.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -35,14 +42,103 @@ bool fillWorld(GameState& s, World& world) {
                      s.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
 }
 
-void worldLoop(GameState& s, World& world) {
-    while (s.running) {
-        draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
-             s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
-        sleepMilliseconds(s.sleepTime);
-        Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize, s.Version,
-             s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen, world.biomes());
+// What a key can change in the world: the player, the per-world settings,
+// the inventory and the cells around the player, where mining and placing
+// work. Compared before and after each key to count the changes autosaves
+// wait for; the whole grid is never compared.
+struct WorldSignature {
+    int PosX = 0;
+    int PosY = 0;
+    int wasdmode = 0;
+    int chosenSlot = 0;
+    int mineSpeed = 0;
+    std::array<std::tuple<std::int16_t, std::int32_t, bool, std::int16_t, std::string>, inventorySize> slots{};
+    std::array<BlockId, 25> cells{};
+    bool operator==(const WorldSignature&) const = default;
+};
+
+WorldSignature signatureOf(const GameState& s, Map map, int aroundX, int aroundY) {
+    WorldSignature signature{s.PosX, s.PosY, s.wasdmode, s.chosenSlot, s.mineSpeed};
+    for (std::size_t i = 0; i < s.inventory.size(); ++i) {
+        const InventorySlot& slot = s.inventory[i];
+        signature.slots[i] = {slot.itemID, slot.itemCount, slot.stackable, slot.displayColor, slot.displayStruct};
     }
+    std::size_t cell = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy, ++cell)
+            signature.cells[cell] =
+                insideWorld(aroundX + dx, aroundY + dy, s.Xsize) ? map[aroundX + dx][aroundY + dy] : BlockId{0};
+    return signature;
+}
+
+// The autosave's work: the state as it stands when the snapshot is taken.
+AutosaveWork autosaveWork(const GameState& s, World& world) {
+    return [&s, &world] {
+        return saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.worldDirectory,
+                                s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+    };
+}
+
+// A failed autosave is said under the play screen until one succeeds.
+struct AutosaveNotice {
+    std::size_t shownWidth = 0;
+    int shownRow = 0;
+
+    void show(const Autosave& autosave, const GameState& s) {
+        ScreenModel& model = consoleModel();
+        const int cursorX = model.cursorX;
+        const int cursorY = model.cursorY;
+        const std::uint16_t attribute = model.attribute;
+        const int row = 13 + 2 * std::max(0, s.viewDistance);
+        if (shownWidth > 0 && (autosave.failure.empty() || row != shownRow)) {
+            setConsoleCursorPosition(0, shownRow);
+            std::cout << std::string(shownWidth, ' ');
+            shownWidth = 0;
+        }
+        if (!autosave.failure.empty()) {
+            const std::string message = "  " + s.text[messageEntry::autosaveFailed] + ' ' + autosave.failure;
+            setConsoleCursorPosition(0, row);
+            setConsoleAttribute(0x0C);
+            std::cout << message;
+            shownRow = row;
+            shownWidth = std::max<std::size_t>(
+                shownWidth, static_cast<std::size_t>(displayWidth(message).value_or(static_cast<int>(message.size()))));
+        }
+        setConsoleAttribute(attribute);
+        setConsoleCursorPosition(cursorX, cursorY);
+    }
+};
+
+void worldLoop(GameState& s, World& world, Autosave& autosave) {
+    const AutosaveWork save = autosaveWork(s, world);
+    AutosaveNotice notice;
+    // While a key is awaited, a due autosave still starts and a finished one
+    // is collected, so a player who steps away loses nothing either.
+    setConsoleIdleWork(
+        [&] {
+            autosaveTick(autosave, save);
+            notice.show(autosave, s);
+        },
+        autosave.intervalMs > 0 ? 1000 : 0);
+    try {
+        while (s.running) {
+            autosaveTick(autosave, save);
+            draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
+                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
+            notice.show(autosave, s);
+            sleepMilliseconds(s.sleepTime);
+            const int keyX = s.PosX;
+            const int keyY = s.PosY;
+            const WorldSignature before = signatureOf(s, world.map(), keyX, keyY);
+            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize, s.Version,
+                 s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen, world.biomes());
+            if (!(signatureOf(s, world.map(), keyX, keyY) == before)) ++autosave.changes;
+        }
+    } catch (...) {
+        setConsoleIdleWork(nullptr, 0);
+        throw;
+    }
+    setConsoleIdleWork(nullptr, 0);
 }
 
 // Chooses the next world in the menus; false when the player exits.
@@ -61,6 +157,8 @@ int playGame(GameState& s) {
     SetConsoleFontSize(30);
     SetConsolePosition(600, 0, 680, 1050);
     mkdir("Saves", 0755);
+    // Left by copies of the game that were killed while they saved.
+    removeStaleTemporaryFiles("Saves");
     relistUnlistedSaves();
     loadLanguagefile(s.text, s.language);
     setTerminalNoticeTexts(s.text[messageEntry::terminalTooSmall], s.text[messageEntry::smallerViewDistance]);
@@ -84,6 +182,18 @@ int playGame(GameState& s) {
             return request.exitStatus;
         }
 
+        // Held until the world is saved and closed: another copy of the game
+        // cannot open it meanwhile. The dialog and the world list have asked
+        // already; this settles a race between two copies.
+        WorldLock worldLock;
+        if (!lockWorld(s.worldName, worldLock)) {
+            try {
+                showLoadProblem(s.text[messageEntry::worldOpenElsewhere] + ' ' + s.text[messageEntry::pressAnyKey]);
+            } catch (const TerminationRequest& request) {
+                return request.exitStatus;
+            }
+            continue;
+        }
         std::optional<World> allocated = tryAllocateWorld(s.Xsize);
         if (!allocated) {
             // A saved world wider than this machine can hold; its file stays as it is.
@@ -106,11 +216,17 @@ int playGame(GameState& s) {
             continue;
         }
         s.reScreen = true;
+        Autosave autosave;
+        beginAutosaves(autosave, s.autosaveSeconds);
+        // A new world is on disk and in the list before it is played, so a
+        // crash in its first minutes does not lose it.
+        if (s.mode) autosaveNow(autosave, autosaveWork(s, world));
         try {
-            worldLoop(s, world);
+            worldLoop(s, world, autosave);
         } catch (const TerminationRequest&) {
             // Input has ended or a signal came: keep the world, then leave.
         }
+        endAutosaves(autosave);
         s.running = true;
         s.reScreen = true;
         const SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY,
@@ -152,8 +268,6 @@ std::string executablePath() {
 // by their search path. False (with the reason on standard error) when the
 // directory cannot be used.
 bool enterDataDirectory() {
-    char start[4096];
-    const std::string startDirectory = getcwd(start, sizeof start) ? start : ".";
     const std::string dataDirectory = playerDataDirectory();
     if (!makeDirectories(dataDirectory) || chdir(dataDirectory.c_str()) != 0) {
         std::cerr << "vorndale: cannot use the data directory " << dataDirectory << ": "
@@ -161,8 +275,12 @@ bool enterDataDirectory() {
         return false;
     }
     const std::string executable = executablePath();
-    setGameDataFolders(gameDataFolders(absolutePath("."), startDirectory, executable));
-    mkdir("Saves", 0755);
+    setGameDataFolders(gameDataFolders(absolutePath("."), executable));
+    // Without a folder to save in, every world would be lost on leaving.
+    if (const std::string problem = writableFolderProblem("Saves"); !problem.empty()) {
+        std::cerr << "vorndale: cannot save worlds in " << dataDirectory << "/Saves: " << problem << std::endl;
+        return false;
+    }
     // Earlier versions kept worlds beside the game; bring them over (they
     // leave that folder, so this happens once), into the player's own
     // directory only, not one chosen for a test or a copy of the game.
@@ -194,6 +312,7 @@ int runGame(int argc, const char* const* argv) {
     if (!enterDataDirectory()) return 1;
     startTerminalConsole();
     GameState state;
+    state.autosaveSeconds = line.autosaveSeconds;
     const int status = playGame(state);
     stopConsole();
     // Only now, with the terminal restored, can the shell show it.

@@ -112,6 +112,9 @@ struct GameState {
     // Why the program is ending badly, for standard error once the terminal
     // is restored.
     std::string exitMessage;
+    // Seconds of play between autosaves; 0 turns them off. The command line
+    // gives the game its default; tests that want them ask.
+    int autosaveSeconds = 0;
 };
 
 // Set at the start of every world.

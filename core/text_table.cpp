@@ -1,8 +1,9 @@
 #include "core/text_table.h"
 
 #include "core/data_paths.h"
+#include "persistence/atomic_file.h"
 
-#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -21,12 +22,32 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::smallerViewDistance, "or a smaller view distance"},
     {messageEntry::widthTooLarge, "a world this wide does not fit in this computer's memory"},
     {messageEntry::worldTooLarge, "This world is too large for this computer's memory. Press any key."},
+    {messageEntry::nameTaken, "a saved world has this name already"},
+    {messageEntry::nameRefused, "the world name cannot be used:"},
+    {messageEntry::nameOpenElsewhere, "a world of this name is open in another window"},
+    {messageEntry::worldOpenElsewhere, "This world is open in another window."},
+    {messageEntry::autosaveFailed, "Autosave failed:"},
+    {messageEntry::loadOutOfMemory, "There is not enough memory to load this world. Press any key."},
+    {messageEntry::worldsMovedFrom, "These worlds were moved here from"},
+    {messageEntry::pressAnyKey, "Press any key."},
 };
 
 } // namespace
 
+bool languageNameIsAFileName(const std::string& language) {
+    return !language.empty() && language.front() != '.' && language.find('/') == std::string::npos &&
+           language.find('\\') == std::string::npos;
+}
+
 void loadLanguagefile(TextTable& text, std::string language) {
-    std::ifstream file(findGameDataFile("Languages/" + language + ".txt"));
+    // A name that is a path could reach any file on the machine; like a name
+    // without a file, it leaves the texts as they are. A FIFO or device is not
+    // read, and a huge file only as far as a language file could reach.
+    std::optional<std::string> bytes;
+    if (languageNameIsAFileName(language))
+        bytes = readRegularFile(findGameDataFile("Languages/" + language + ".txt"), maxLanguageFileBytes);
+    std::istringstream file(bytes.value_or(std::string()));
+    if (!bytes) file.setstate(std::ios::failbit);
     for (std::string& entry : text) {
         // std::getline empties its target before it reads, but not once the
         // stream has failed: so the first read past the end of a file whose
@@ -35,6 +56,12 @@ void loadLanguagefile(TextTable& text, std::string language) {
         // held before.
         if (!std::getline(file, entry)) continue;
         if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+        if (entry.size() > maxLanguageLineBytes) {
+            // Cut at a character's start, so that no broken letter is shown.
+            std::size_t cut = maxLanguageLineBytes;
+            while (cut > 0 && (static_cast<unsigned char>(entry[cut]) & 0xC0) == 0x80) --cut;
+            entry.resize(cut);
+        }
     }
     for (const auto& [entry, english] : englishMessages)
         if (text[static_cast<std::size_t>(entry)].empty()) text[static_cast<std::size_t>(entry)] = english;

@@ -3,6 +3,7 @@
 
 #include "core/game_state.h"
 
+#include <cstddef>
 #include <string>
 
 // Line i+1 of the file becomes text[i]. Entries the file does not reach keep
@@ -10,6 +11,14 @@
 // The game's own messages (below) that are still empty afterwards get their
 // English wording, so no message is ever an empty line.
 void loadLanguagefile(TextTable& text, std::string language);
+
+// Whether a typed language name may name a file in Languages/: not a path
+// (no slash or backslash) and not hidden or "..".
+bool languageNameIsAFileName(const std::string& language);
+
+// A language file is read only this far, and each entry only this long.
+constexpr std::size_t maxLanguageFileBytes = std::size_t{1} << 20;
+constexpr std::size_t maxLanguageLineBytes = 4096;
 
 // The game's own messages, in entries the original table leaves unused.
 namespace messageEntry {
@@ -26,4 +35,12 @@ constexpr int terminalTooSmall = 31; // followed by the size the screen needs
 constexpr int smallerViewDistance = 32;
 constexpr int widthTooLarge = 33;
 constexpr int worldTooLarge = 34;
+constexpr int nameTaken = 35;
+constexpr int nameRefused = 36; // followed by a space and the system's reason
+constexpr int nameOpenElsewhere = 37;
+constexpr int worldOpenElsewhere = 38;
+constexpr int autosaveFailed = 39; // followed by a space and the reason
+constexpr int loadOutOfMemory = 40;
+constexpr int worldsMovedFrom = 41; // followed by a space and the folder
+constexpr int pressAnyKey = 42;
 } // namespace messageEntry

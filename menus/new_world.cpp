@@ -3,10 +3,15 @@
 #include "console/console.h"
 #include "core/random.h"
 #include "core/text_table.h"
+#include "console/text_width.h"
 #include "persistence/load_world.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
@@ -18,8 +23,33 @@ namespace {
 
 const std::string blankLine(46, ' ');
 
+// The row-3 message for a refused probe: the original wording for a name
+// that cannot be a file name, the player's language for the rest.
+std::string probeMessage(const NameProbe& probe, const TextTable& text) {
+    switch (probe.outcome) {
+    case NameProbe::Outcome::Taken:
+        return text[messageEntry::nameTaken];
+    case NameProbe::Outcome::OpenElsewhere:
+        return text[messageEntry::nameOpenElsewhere];
+    case NameProbe::Outcome::Refused:
+        return text[messageEntry::nameRefused] + ' ' + probe.reason;
+    case NameProbe::Outcome::InvalidCharacters:
+    case NameProbe::Outcome::Accepted:
+        break;
+    }
+    return "the world name has invalid characters";
+}
+
+// The columns a message takes (bytes where it is not UTF-8).
+std::size_t messageColumns(const std::string& message) {
+    return static_cast<std::size_t>(displayWidth(message).value_or(static_cast<int>(message.size())));
+}
+
 void askForName(std::string& worldName, const TextTable& text) {
     bool validName = false;
+    // How far the last message on row 3 reached, so that erasing it leaves
+    // no tail of a long one.
+    std::size_t messageWidth = blankLine.size();
     while (!validName) {
         setConsoleCursorPosition(0, 0);
         setConsoleAttribute(0x0B);
@@ -27,16 +57,19 @@ void askForName(std::string& worldName, const TextTable& text) {
         setConsoleAttribute(0x03);
         std::cin >> std::ws;
         std::getline(std::cin, worldName);
-        std::cout << blankLine << '\n' << blankLine;
+        std::cout << std::string(messageWidth, ' ') << '\n' << blankLine;
         setConsoleCursorPosition(0, 3);
-        bool created = false;
-        const bool probeOk = probeWorldName(worldName, created);
+        messageWidth = blankLine.size();
+        const NameProbe probe = probeWorldName(worldName);
+        const bool probeOk = probe.outcome == NameProbe::Outcome::Accepted;
         if (!probeOk) {
             setConsoleCursorPosition(0, 2);
             std::cout << blankLine;
             setConsoleCursorPosition(0, 3);
             setConsoleAttribute(0x0B);
-            std::cout << "the world name has invalid characters";
+            const std::string message = probeMessage(probe, text);
+            std::cout << message;
+            messageWidth = std::max(messageWidth, messageColumns(message));
             setConsoleCursorPosition(0, 3);
         }
         if (!worldNameFits(worldName)) {
@@ -46,7 +79,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleAttribute(0x0B);
             std::cout << "the world name is too long";
             // A refused name leaves no empty save file behind.
-            if (created) unlink(saveFilePath(worldName).c_str());
+            if (probe.created) unlink(saveFilePath(worldName).c_str());
         } else if (probeOk) {
             validName = true;
             setConsoleCursorPosition(0, 4);
@@ -109,19 +142,39 @@ void askForWidth(int& Xsize, const TextTable& text) {
 
 } // namespace
 
-bool probeWorldName(const std::string& worldName, bool& created) {
-    created = false;
-    if (!worldNameStaysInSavesFolder(worldName)) return false;
+NameProbe probeWorldName(const std::string& worldName) {
+    NameProbe probe;
+    if (!worldNameStaysInSavesFolder(worldName)) {
+        probe.outcome = NameProbe::Outcome::InvalidCharacters;
+        return probe;
+    }
     const std::string path = saveFilePath(worldName);
-    // An existing save is never opened here: saving replaces it by a rename,
-    // so it only has to be a regular file (a FIFO would block an open).
+    const auto refuse = [&](int error) {
+        probe.outcome = NameProbe::Outcome::Refused;
+        probe.reason = std::strerror(error);
+        return probe;
+    };
+    // An existing save is never opened here (a FIFO would block an open), and
+    // never replaced: a new world of a saved world's name would overwrite it.
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode);
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return refuse(EISDIR);
+        if (!S_ISREG(info.st_mode)) return refuse(EEXIST);
+        if (info.st_size > 0 || savesListContains(worldName)) probe.outcome = NameProbe::Outcome::Taken;
+        else if (worldOpenElsewhere(worldName)) probe.outcome = NameProbe::Outcome::OpenElsewhere;
+        return probe;
+    }
+    if (errno != ENOENT) return refuse(errno);
+    // A listed world whose file has gone is still the player's world.
+    if (savesListContains(worldName)) {
+        probe.outcome = NameProbe::Outcome::Taken;
+        return probe;
+    }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    created = true;
+    if (fd < 0) return refuse(errno);
+    probe.created = true;
     close(fd);
-    return true;
+    return probe;
 }
 
 std::uint32_t seedFromText(const std::string& seedText) {

@@ -8,10 +8,26 @@
 
 void createWorldMenu(std::string& worldName, const TextTable& text, std::uint32_t& actualseed, int& Xsize);
 
+// What the name probe found.
+struct NameProbe {
+    enum class Outcome {
+        Accepted,          // a save file can be made for it
+        InvalidCharacters, // the name could lead out of Saves/ (or is not text)
+        Taken,             // a saved world has this name
+        OpenElsewhere,     // another copy of the game has a world of this name open
+        Refused,           // the system refused the file; `reason` says why
+    };
+    Outcome outcome = Outcome::Accepted;
+    // The save file did not exist and was made by the probe (empty).
+    bool created = false;
+    std::string reason;
+};
+
 // Whether a save file for this name can be made directly in Saves/: it
-// creates the file if missing and leaves an existing one as it is. Sets
-// `created` when the file did not exist before.
-bool probeWorldName(const std::string& worldName, bool& created);
+// creates the file if missing and never opens an existing one. A name in the
+// saves list, or whose save file holds anything, belongs to a saved world;
+// the empty file an earlier probe made does not.
+NameProbe probeWorldName(const std::string& worldName);
 
 // The seed a typed text stands for: its leading number, 0 without one.
 std::uint32_t seedFromText(const std::string& seedText);

@@ -2,7 +2,9 @@
 
 #include "console/console.h"
 #include "console/text_width.h"
+#include "core/text_table.h"
 #include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 
 #include <algorithm>
@@ -76,6 +78,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
     std::size_t chosenSlot = 0;
     std::size_t firstShown = 0;
     std::size_t widestLine = 0;
+    std::string shownMessage;
     for (const std::string& line : displayWorldName)
         widestLine = std::max(
             widestLine, static_cast<std::size_t>(displayWidth(line).value_or(static_cast<int>(line.size()))));
@@ -101,7 +104,25 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         }
         if (scrolling)
             showMoreSign(3 + 2 * static_cast<int>(shown) - 1, "↓", amountOfWorlds - firstShown - shown);
+        // Under the list (and its sign), the answer to the last Enter.
+        const int messageRow = 3 + 2 * static_cast<int>(shown) + (scrolling ? 1 : 0);
+        if (!shownMessage.empty()) {
+            setConsoleCursorPosition(0, messageRow);
+            setConsoleAttribute(0x0C);
+            std::cout << "     " << shownMessage;
+        }
         const int key = readKey();
+        if (!shownMessage.empty()) {
+            coverRow(messageRow, 5 + static_cast<std::size_t>(
+                                         displayWidth(shownMessage).value_or(static_cast<int>(shownMessage.size()))));
+            shownMessage.clear();
+        }
+        if (key == 13 && playableWorldName(worldNameList[chosenSlot]) &&
+            worldOpenElsewhere(worldNameList[chosenSlot])) {
+            // Two copies playing one world would overwrite each other's progress.
+            shownMessage = text[messageEntry::worldOpenElsewhere];
+            continue;
+        }
         if (key == 'S' || key == 's') {
             chosenSlot = chosenSlot + 1 == amountOfWorlds ? 0 : chosenSlot + 1;
         } else if (key == 'W' || key == 'w') {

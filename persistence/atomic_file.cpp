@@ -1,7 +1,10 @@
 #include "persistence/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +23,20 @@ bool fail(AtomicFile& file) {
 
 } // namespace
 
+std::string temporaryFilePath(const std::string& path) {
+    return path + "." + std::to_string(getpid()) + ".tmp";
+}
+
 bool beginAtomicFile(AtomicFile& file, const std::string& path) {
     file.path = path;
-    file.temporary = path + ".tmp";
+    // Named for this process: another copy of the game writing the same file
+    // has a temporary file of its own.
+    file.temporary = temporaryFilePath(path);
     file.error.clear();
-    // Whatever stands at the temporary name is left over from a crash or was
-    // planted there; a link is removed, not followed. Anything unlink cannot
-    // remove (a directory) makes the exclusive create fail, and the save with it.
+    // Whatever stands at the temporary name is left over from a crashed
+    // process of the same number or was planted there; a link is removed, not
+    // followed. Anything unlink cannot remove (a directory) makes the
+    // exclusive create fail, and the save with it.
     unlink(file.temporary.c_str());
     file.fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file.fd < 0) return fail(file);
@@ -92,4 +102,76 @@ int openRegularFile(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < maxBytes) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(fd);
+    return bytes;
+}
+
+namespace {
+
+// The process a temporary file name belongs to ("x.txtsave.<pid>.tmp"), or 0
+// for a name without a number (as earlier versions named them).
+long temporaryFileOwner(const std::string& name) {
+    const std::string suffix = ".tmp";
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return -1;
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const auto dot = stem.rfind('.');
+    if (dot == std::string::npos) return 0;
+    const std::string digits = stem.substr(dot + 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stol(digits);
+}
+
+} // namespace
+
+int removeStaleTemporaryFiles(const std::string& folder) {
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        const long owner = temporaryFileOwner(name);
+        if (owner < 0) continue;
+        // A process that still runs may be writing it right now.
+        if (owner > 0 && (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        // Files and links only: a folder of that name is not ours.
+        if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+        if (unlink(path.c_str()) == 0) ++removed;
+    }
+    closedir(directory);
+    return removed;
+}
+
+std::string writableFolderProblem(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return std::strerror(errno);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+    // Permissions, a read-only file system, a full inode table: only trying
+    // tells, whoever the player is.
+    const std::string probe = temporaryFilePath(folder + "/.write-test");
+    unlink(probe.c_str());
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return {};
 }

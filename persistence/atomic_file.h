@@ -3,6 +3,8 @@
 // moment leaves either the complete old file or the complete new one.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ struct AtomicFile {
     std::string error;
 };
 
+// The temporary file of `path` for this process: "<path>.<pid>.tmp".
+std::string temporaryFilePath(const std::string& path);
+
 // Creates the temporary file. A stale one from an earlier crash is removed
 // first; the new one is created exclusively and never through a link, so
 // whatever was planted at its name is not written to.
@@ -26,9 +31,22 @@ bool commitAtomicFile(AtomicFile& file);
 // Closes and removes the temporary file; the target is left as it was.
 void abandonAtomicFile(AtomicFile& file);
 
+// Removes the temporary files in `folder` that no running process writes:
+// those of processes that have ended, and those of earlier versions, which
+// had no process number. Returns how many went.
+int removeStaleTemporaryFiles(const std::string& folder);
+
+// Creates `folder` if needed; empty when the game can make files in it,
+// otherwise the system's reason.
+std::string writableFolderProblem(const std::string& folder);
+
 // The whole of `contents` as the new `path`; on failure the reason is in `error`.
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error);
 
 // Opens `path` for reading only if it is a regular file, without blocking on
 // FIFOs or devices. Returns -1 otherwise (errno tells why).
 int openRegularFile(const std::string& path);
+
+// At most `maxBytes` of a regular file (opened as above); nothing when it
+// cannot be opened or is not a regular file. A longer file is cut off there.
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);

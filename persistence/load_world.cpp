@@ -192,9 +192,6 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
     return true;
 }
 
-namespace {
-
-// One line in red on a cleared screen; waits for a key.
 void showLoadProblem(const std::string& message) {
     clearConsole();
     setConsoleAttribute(0x0C);
@@ -202,8 +199,6 @@ void showLoadProblem(const std::string& message) {
     setConsoleAttribute(0x07);
     readKey();
 }
-
-} // namespace
 
 void showWorldTooLarge(const TextTable& text) {
     showLoadProblem(text[messageEntry::worldTooLarge]);

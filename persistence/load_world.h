@@ -28,6 +28,8 @@ bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, 
                         int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode,
                         std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap);
 
+// One line in red on a cleared screen; waits for a key.
+void showLoadProblem(const std::string& message);
 // One line saying the world could not be loaded; waits for a key.
 void showLoadFailure(const TextTable& text);
 // One line saying the world is too large for this machine's memory; waits for a key.

@@ -10,7 +10,11 @@
 #include "persistence/world_names.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <functional>
+#include <new>
 
 #include <iostream>
 #include <vector>
@@ -41,10 +45,11 @@ void showSaveProblem(const std::string& firstLine, const std::string& secondLine
     }
 }
 
-// Writes the save file; on failure the reason is in file.error.
-bool writeSaveFile(AtomicFile& file, Map map, const TextTable& text, int Xsize, int PosX, int PosY,
-                   const InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int wasdmode,
-                   std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap) {
+// Writes the save file; on failure the reason is in file.error. `progress`
+// (if any) is called for the first row and every third row after it.
+bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, const InventorySlots& Inventory,
+                   int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
+                   const std::function<void()>& progress) {
     std::string out = std::to_string(Xsize) + '\n';
     out.reserve(2 * flushBytes);
     int shownProgress = -1;
@@ -58,10 +63,10 @@ bool writeSaveFile(AtomicFile& file, Map map, const TextTable& text, int Xsize, 
                 if (!writeAtomicFile(file, out)) return false;
                 out.clear();
             }
-            const int progress = (top + r) / 3;
-            if (progress != shownProgress) {
-                loadingScreen(loadMap, reScreen, "  " + text[13]);
-                shownProgress = progress;
+            const int shown = (top + r) / 3;
+            if (shown != shownProgress) {
+                if (progress) progress();
+                shownProgress = shown;
             }
         }
     }
@@ -85,6 +90,23 @@ bool writeSaveFile(AtomicFile& file, Map map, const TextTable& text, int Xsize, 
     return writeAtomicFile(file, out) && commitAtomicFile(file);
 }
 
+// The save file, written whole or not at all. Lack of memory is a failed
+// save like a full disk: the old file stays and the temporary one goes.
+bool writeWorldFile(AtomicFile& file, const std::string& worldDirectory, Map map, int Xsize, int PosX, int PosY,
+                    const InventorySlots& Inventory, int wasdmode, std::uint32_t seed, int chosenSlot,
+                    int mineSpeed, const std::int16_t* biomeMap, const std::function<void()>& progress) {
+    bool written = false;
+    try {
+        written = beginAtomicFile(file, worldDirectory) &&
+                  writeSaveFile(file, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
+                                biomeMap, progress);
+    } catch (const std::bad_alloc&) {
+        file.error = std::strerror(ENOMEM);
+    }
+    if (!written) abandonAtomicFile(file);
+    return written;
+}
+
 } // namespace
 
 SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
@@ -102,10 +124,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
         return outcome;
     }
     AtomicFile file;
-    if (!beginAtomicFile(file, worldDirectory) ||
-        !writeSaveFile(file, map, text, Xsize, PosX, PosY, Inventory, loadMap, reScreen, wasdmode, seed,
-                       chosenSlot, mineSpeed, biomeMap)) {
-        abandonAtomicFile(file);
+    if (!writeWorldFile(file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
+                        mineSpeed, biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[13]); })) {
         outcome.failure = "the world \"" + worldName + "\" could not be saved to " + worldDirectory + ": " +
                           file.error + "; the previous save is unchanged";
         showSaveProblem(text[messageEntry::saveFailed] + ' ' + file.error,
@@ -129,4 +149,22 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
     std::cout << std::string(10, ' ') << text[14];
     sleepMilliseconds(1000);
     return outcome;
+}
+
+std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
+                             const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
+                             std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap) {
+    if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName))
+        return "\"" + worldName + "\": " + std::strerror(EINVAL);
+    AtomicFile file;
+    if (!writeWorldFile(file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
+                        mineSpeed, biomeMap, {}))
+        return file.error;
+    std::string error;
+    try {
+        if (!addToSavesList({worldName}, error)) return error;
+    } catch (const std::bad_alloc&) {
+        return std::strerror(ENOMEM);
+    }
+    return {};
 }

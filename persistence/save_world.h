@@ -23,3 +23,10 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
                       InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
                       int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
                       const std::int16_t* biomeMap);
+
+// The same save with nothing drawn and nothing waited for, for saves made
+// while play goes on: the save file, then the saves list. Returns the reason
+// it failed, empty after a good save.
+std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
+                             const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
+                             std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap);

@@ -2,6 +2,7 @@
 
 #include "persistence/atomic_file.h"
 #include "persistence/load_world.h"
+#include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 
 #include <algorithm>
@@ -59,9 +60,21 @@ bool savesListContains(const std::string& worldName) {
 }
 
 bool addToSavesList(const std::vector<std::string>& worldNames, std::string& error) {
+    // Another copy of the game may have listed a world since this one read
+    // the list: it is read again under the lock, and only what is missing is
+    // added.
+    SavesListLock lock;
+    if (!lock.acquire(error)) return false;
     std::string bytes = readSavesListBytes();
-    for (const std::string& name : worldNames) bytes += '\n' + name;
-    return replaceFileAtomically(savesListPath, bytes, error);
+    std::vector<std::string> names = namesIn(bytes);
+    bool added = false;
+    for (const std::string& name : worldNames) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        bytes += '\n' + name;
+        names.push_back(name);
+        added = true;
+    }
+    return !added || replaceFileAtomically(savesListPath, bytes, error);
 }
 
 namespace {

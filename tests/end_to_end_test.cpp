@@ -181,10 +181,12 @@ namespace {
 
 TEST(EndToEnd, ASaveThatFailsAsTheGameEndsIsReportedAfterTheTerminalIsBack) {
     ScratchDirectory scratch(true);
-    // A folder where the temporary save file must go: the write fails, even for root.
-    std::filesystem::create_directories("Saves/kept.txtsave.tmp");
-    TerminalSession session("stty -g > before; " + binary + " 2> err; echo $? > status; stty -g > after");
+    TerminalSession session("stty -g > before; " + binary +
+                            " --autosave 0 2> err; echo $? > status; stty -g > after");
     ASSERT_NO_FATAL_FAILURE(createWorld(session, "kept", "30"));
+    // A folder where the save file must go: renaming onto it fails, even for root.
+    std::filesystem::remove("Saves/kept.txtsave");
+    std::filesystem::create_directory("Saves/kept.txtsave");
     // Ctrl-\\ is the one keystroke that used to end the game unsaved.
     session.send("C-\\\\");
     EXPECT_EQ(waitForFile("status"), std::to_string(exitStatusSaveFailed));

@@ -3,6 +3,7 @@
 #include "console/virtual_console.h"
 #include "core/game.h"
 #include "menus/new_world.h"
+#include "persistence/atomic_file.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
@@ -43,13 +44,13 @@ TEST(HostileFiles, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
     ScratchDirectory scratch;
     fs::create_directory("Saves");
     scratch.write("victim", "precious");
-    fs::create_symlink("../victim", "Saves/w.txtsave.tmp");
+    fs::create_symlink("../victim", temporaryFilePath("Saves/w.txtsave"));
     VirtualConsole console;
     Saver saver;
     ASSERT_TRUE(saver.save("w", "Saves/w.txtsave").ok());
     EXPECT_EQ(scratch.read("victim"), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("Saves/w.txtsave")));
-    EXPECT_FALSE(fs::exists(fs::symlink_status("Saves/w.txtsave.tmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporaryFilePath("Saves/w.txtsave"))));
     EXPECT_EQ(scratch.read("Saves/w.txtsave").substr(0, 2), "6\n");
 }
 
@@ -64,7 +65,7 @@ TEST(HostileFiles, ANameThatLeavesSavesIsNeverWritten) {
     EXPECT_NE(outcome.failure.find("../victim"), std::string::npos) << outcome.failure;
     EXPECT_EQ(scratch.read("victim.txtsave"), "precious");
     EXPECT_FALSE(fs::exists("Saves/saveslist"));
-    EXPECT_FALSE(fs::exists("victim.txtsave.tmp"));
+    EXPECT_FALSE(fs::exists(temporaryFilePath("victim.txtsave")));
 }
 
 TEST(HostileFiles, AListedNameThatLeavesSavesIsShownButCannotBePlayed) {
@@ -80,7 +81,7 @@ TEST(HostileFiles, AListedNameThatLeavesSavesIsShownButCannotBePlayed) {
     EXPECT_NE(console.row(5).find("fine"), std::string::npos) << console.row(5);
     EXPECT_EQ(state.Xsize, 0) << "no world was loaded";
     EXPECT_EQ(scratch.read("victim.txtsave"), saveText() + "\n");
-    EXPECT_FALSE(fs::exists("victim.txtsave.tmp"));
+    EXPECT_FALSE(fs::exists(temporaryFilePath("victim.txtsave")));
 }
 
 TEST(HostileFiles, OnlyRegularFilesAreReadAndWithoutBlocking) {
@@ -110,9 +111,9 @@ TEST(HostileFiles, OnlyRegularFilesAreReadAndWithoutBlocking) {
     EXPECT_EQ(readSaveWidth("Saves/link.txtsave"), 6);
     // The new world dialog's check does not block on a FIFO either, and
     // refuses it as a save file.
-    bool created = false;
-    EXPECT_FALSE(probeWorldName("fifo", created));
-    EXPECT_FALSE(created);
+    const NameProbe probe = probeWorldName("fifo");
+    EXPECT_EQ(probe.outcome, NameProbe::Outcome::Refused);
+    EXPECT_FALSE(probe.created);
 }
 
 TEST(HostileFiles, AnActionModeOutsideItsRangeLoadsAsWalking) {
@@ -140,7 +141,7 @@ TEST(HostileFiles, AListThatCannotBeWrittenKeepsTheWorldReachable) {
     scratch.write("Saves/saveslist", "\nold");
     // A folder where the list's temporary file must go makes the write fail,
     // even for root.
-    fs::create_directory("Saves/saveslist.tmp");
+    fs::create_directory(temporaryFilePath("Saves/saveslist"));
     {
         VirtualConsole console("x");
         Saver saver;
@@ -156,7 +157,7 @@ TEST(HostileFiles, AListThatCannotBeWrittenKeepsTheWorldReachable) {
     EXPECT_EQ(scratch.read("Saves/saveslist"), "\nold");
     EXPECT_EQ(scratch.read("Saves/new.txtsave").substr(0, 2), "6\n");
     EXPECT_TRUE(relistUnlistedSaves().empty()) << "the list still cannot be written";
-    fs::remove("Saves/saveslist.tmp");
+    fs::remove(temporaryFilePath("Saves/saveslist"));
     EXPECT_EQ(relistUnlistedSaves(), std::vector<std::string>{"new"});
     EXPECT_EQ(scratch.read("Saves/saveslist"), "\nold\nnew");
 }
@@ -180,7 +181,7 @@ TEST(HostileFiles, OnlyUnlistedSavesThatHoldAWorldAreListedAgain) {
 
 TEST(HostileFiles, AFailedSaveAtTheEndOfInputEndsWithItsReason) {
     ScratchDirectory scratch(true);
-    fs::create_directories("Saves/alpha.txtsave.tmp");
+    fs::create_directories(temporaryFilePath("Saves/alpha.txtsave"));
     // Create alpha, walk, then the input ends.
     VirtualConsole console("\ralpha\r42\r30\rd");
     GameState state;

@@ -5,6 +5,7 @@
 #include "menus/new_world.h"
 #include "menus/settings.h"
 #include "menus/world_list.h"
+#include "persistence/world_lock.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -180,18 +181,53 @@ TEST(NewWorldDialog, RefusedNamesAreAskedAgain) {
     EXPECT_EQ(console.row(4), "the world name is too long");
 }
 
-TEST(NewWorldDialog, ThirtyFourBytesAndExistingNamesAreAccepted) {
+TEST(NewWorldDialog, ThirtyFourBytesAndTheEmptyFileOfAnInterruptedDialogAreAccepted) {
     ScratchDirectory scratch(true);
     std::filesystem::create_directory("Saves");
-    scratch.write("Saves/old.txtsave", "keep me");
+    scratch.write("Saves/left.txtsave", "");
     const std::string name34(34, 'k');
-    for (const std::string& name : {name34, std::string("old")}) {
+    for (const std::string& name : {name34, std::string("left")}) {
         Dialog dialog;
         VirtualConsole console(name + "\r1\r3\r");
         dialog.run();
         EXPECT_EQ(dialog.worldName, name);
     }
+}
+
+TEST(NewWorldDialog, ANameThatIsTakenOrRefusedByTheSystemIsAskedAgain) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    scratch.write("Saves/saveslist", "\nlisted");
+    scratch.write("Saves/old.txtsave", "keep me");
+    std::filesystem::create_directory("Saves/folder.txtsave");
+    scratch.write("Saves/busy.txtsave", "");
+    // Another copy of the game has "busy" open (a second lock in this process
+    // stands in for it).
+    WorldLock elsewhere;
+    ASSERT_TRUE(lockWorld("busy", elsewhere));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"old", "a saved world has this name already"},
+        {"listed", "a saved world has this name already"},
+        {"busy", "a world of this name is open in another window"},
+        {"folder", "the world name cannot be used: Is a directory"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        Dialog dialog;
+        // The refused name, then a fresh one: the message goes, the name is taken.
+        VirtualConsole console(name + "\r");
+        EXPECT_THROW(dialog.run(), TerminationRequest);
+        EXPECT_EQ(console.row(3), message);
+        EXPECT_EQ(console.row(2), "");
+        EXPECT_FALSE(std::filesystem::exists("Saves/listed.txtsave"));
+    }
     EXPECT_EQ(scratch.read("Saves/old.txtsave"), "keep me");
+    // A long message is erased whole by the next attempt.
+    Dialog dialog;
+    VirtualConsole console("folder\rfresh\r1\r3\r");
+    dialog.run();
+    EXPECT_EQ(dialog.worldName, "fresh");
+    EXPECT_EQ(console.row(3), "");
 }
 
 TEST(NewWorldDialog, RandomSeedOnlyForALoneR) {

@@ -1,5 +1,6 @@
 #include "console/virtual_console.h"
 #include "core/blocks.h"
+#include "persistence/atomic_file.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
@@ -90,7 +91,7 @@ TEST(SaveFile, LayoutOfASmallWorld) {
     EXPECT_EQ(revealedCells(saved.loadMap), 100);
     EXPECT_EQ(console.row(0), "          World saved.");
     EXPECT_EQ(console.record().sleeps, std::vector<int>{1000});
-    EXPECT_FALSE(std::filesystem::exists("Saves/small.txtsave.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(temporaryFilePath("Saves/small.txtsave")));
 }
 
 TEST(SaveFile, RoundTripOfAGeneratedWorldGivesTheSameBytes) {
@@ -233,7 +234,7 @@ TEST(SaveFile, AFailedSaveKeepsTheOldFileAndSaysSo) {
     scratch.write("Saves/kept.txtsave", "the old save");
     // A folder where the temporary file must go makes the write fail, even
     // for root.
-    std::filesystem::create_directory("Saves/kept.txtsave.tmp");
+    std::filesystem::create_directory(temporaryFilePath("Saves/kept.txtsave"));
     VirtualConsole console("x");
     SavedWorld world(makeWorld(5));
     EXPECT_FALSE(world.save(text, "kept"));

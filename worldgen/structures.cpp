@@ -1,12 +1,13 @@
 #include "worldgen/structures.h"
 
 #include "core/data_paths.h"
+#include "persistence/atomic_file.h"
 
 #include "console/loading_screen.h"
 #include "core/random.h"
 
 #include <array>
-#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr BlockId woodId = 8;
 // Generous bounds for a hand-made shape; anything larger is a broken file.
 constexpr int maxShapeSide = 1000;
+constexpr std::size_t maxStructureFileBytes = std::size_t{16} << 20;
 
 // Which of the five files a tree variant uses: 0 to 4, or -1.
 int treeFileIndex(int rng) {
@@ -40,7 +42,11 @@ struct TreeShape {
 
 TreeShape readTreeShape(const std::string& path) {
     TreeShape shape;
-    std::ifstream file(path);
+    // Only a regular file, and only as far as the largest shape reaches
+    // (a million cells of a few digits each).
+    const std::optional<std::string> bytes = readRegularFile(path, maxStructureFileBytes);
+    if (!bytes) return shape;
+    std::istringstream file(*bytes);
     if (!(file >> shape.sheight >> shape.swidth) || shape.sheight <= 0 || shape.swidth <= 0 ||
         shape.sheight > maxShapeSide || shape.swidth > maxShapeSide)
         return shape;

@@ -1,0 +1,40 @@
+// Autosaves: the open world is written in the background right after it is
+// generated and again after every interval of play in which something
+// changed, so a crash or a power cut loses at most one interval. Play goes on
+// while the file is written; the save is the ordinary atomic one.
+#pragma once
+
+#include "persistence/background_job.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+constexpr int defaultAutosaveSeconds = 300;
+
+struct Autosave {
+    // 0: autosaves are off.
+    std::int64_t intervalMs = 0;
+    // When the last autosave started, on the console's clock.
+    std::int64_t lastStart = 0;
+    // Changes counted by the world loop, and how many the last autosave took in.
+    std::uint64_t changes = 0;
+    std::uint64_t savedChanges = 0;
+    BackgroundJob job;
+    // Why the last autosave failed; empty once one succeeds.
+    std::string failure;
+};
+
+// Writes the world and lists it; returns the reason it failed, or nothing.
+using AutosaveWork = std::function<std::string()>;
+
+// For a world that has just been opened.
+void beginAutosaves(Autosave& autosave, int intervalSeconds);
+// Starts an autosave at once (unless autosaves are off or one is running).
+void autosaveNow(Autosave& autosave, const AutosaveWork& save);
+// Collects a finished autosave, and starts one when an interval has passed
+// since the last and something changed. Never waits.
+void autosaveTick(Autosave& autosave, const AutosaveWork& save);
+// Before the world is saved on leaving: a running autosave is stopped, so
+// the two never write the same files at once, and what it left is removed.
+void endAutosaves(Autosave& autosave);
