@@ -1,0 +1,143 @@
+// The ways a world used to be lost, tried with the real game in a real
+// terminal: a reused name, a crash, a second copy of the game, a data
+// directory the game cannot save in.
+#include "terminal_session.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string binary = VORNDALE_BINARY;
+
+// From the first main menu to play in a new world of seed 5.
+void createWorld(const TerminalSession& session, const std::string& name, const std::string& width) {
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    if (session.waitFor("Your worlds", 500)) session.send("E");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type(name);
+    session.send("Enter");
+    session.type("5");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type(width);
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+}
+
+std::string headerLine(const std::string& screen) {
+    const auto start = screen.find("X: ");
+    return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST(LostWorlds, ANewWorldCannotTakeTheNameOfASavedOne) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary);
+    ASSERT_NO_FATAL_FAILURE(createWorld(session, "tenk", "100"));
+    session.send("d");
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    const std::string saved = scratch.read("Saves/tenk.txtsave");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Your worlds")) << session.screen();
+    session.send("E");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("tenk");
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("a saved world has this name already")) << session.screen();
+    // Asked again: another name is taken.
+    session.type("fresh");
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Seed")) << session.screen();
+    EXPECT_EQ(scratch.read("Saves/tenk.txtsave"), saved);
+}
+
+TEST(LostWorlds, AfterAKillTheLastAutosaveIsListedAndPlays) {
+    ScratchDirectory scratch(true);
+    std::string header;
+    {
+        TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + " --autosave 1'");
+        ASSERT_NO_FATAL_FAILURE(createWorld(session, "crash", "200"));
+        for (int step = 0; step < 4; ++step) session.send("d");
+        ASSERT_TRUE(session.waitFor("X: ")) << session.screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        header = headerLine(session.screen());
+        // No key is pressed: the autosave comes while the game waits for one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        runCommand("kill -KILL $(cat pid)");
+    }
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\ncrash");
+    TerminalSession again(binary);
+    ASSERT_TRUE(again.waitFor("Settings")) << again.screen();
+    again.send("Enter");
+    ASSERT_TRUE(again.waitFor("crash")) << again.screen();
+    again.send("Enter");
+    ASSERT_TRUE(again.waitFor("Walking mode")) << again.screen();
+    EXPECT_EQ(headerLine(again.screen()), header);
+}
+
+TEST(LostWorlds, AFailedAutosaveIsSaidOnScreen) {
+    ScratchDirectory scratch(true);
+    fs::create_directories("Saves/saveslist.lock");
+    TerminalSession session(binary + " --autosave 1");
+    ASSERT_NO_FATAL_FAILURE(createWorld(session, "unlisted", "60"));
+    EXPECT_TRUE(session.waitFor("Autosave failed: Is a directory")) << session.screen();
+}
+
+TEST(LostWorlds, TwoCopiesOnOneDataDirectory) {
+    ScratchDirectory scratch(true);
+    TerminalSession first(binary + " --autosave 0");
+    TerminalSession second(binary + " --autosave 0");
+    ASSERT_NO_FATAL_FAILURE(createWorld(first, "one", "60"));
+    // The first copy saved nothing yet; the second sees an empty dialog and
+    // cannot take the name the first has open.
+    ASSERT_TRUE(second.waitFor("Settings")) << second.screen();
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("Name your world:")) << second.screen();
+    second.type("one");
+    second.send("Enter");
+    EXPECT_TRUE(second.waitFor("a world of this name is open in another window")) << second.screen();
+    second.type("two");
+    second.send("Enter");
+    second.type("5");
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("World width")) << second.screen();
+    second.type("60");
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("Walking mode")) << second.screen();
+    // Both leave at once: both worlds are listed.
+    first.send("Escape");
+    second.send("Escape");
+    ASSERT_TRUE(first.waitFor("Settings")) << first.screen();
+    ASSERT_TRUE(second.waitFor("Settings")) << second.screen();
+    const std::string list = scratch.read("Saves/saveslist");
+    EXPECT_TRUE(list == "\none\ntwo" || list == "\ntwo\none") << list;
+    // The first plays "one" again; the second cannot open it meanwhile.
+    first.send("Enter");
+    ASSERT_TRUE(first.waitFor("Your worlds")) << first.screen();
+    first.send("Enter");
+    ASSERT_TRUE(first.waitFor("Walking mode")) << first.screen();
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("Your worlds")) << second.screen();
+    if (list.starts_with("\ntwo")) second.send("s");
+    second.send("Enter");
+    EXPECT_TRUE(second.waitFor("This world is open in another window.")) << second.screen();
+    EXPECT_TRUE(second.waitFor("Your worlds")) << "the list stays";
+}
+
+TEST(LostWorlds, ASavesFolderThatIsAFileEndsTheGameAtOnce) {
+    ScratchDirectory scratch(true);
+    scratch.write("Saves", "not a folder");
+    const std::string status = runCommand(binary + " < /dev/null > /dev/null 2> err; echo $?");
+    EXPECT_EQ(status, "1\n");
+    EXPECT_NE(scratch.read("err").find("cannot save worlds in"), std::string::npos) << scratch.read("err");
+    EXPECT_NE(scratch.read("err").find("Not a directory"), std::string::npos) << scratch.read("err");
+    EXPECT_EQ(scratch.read("Saves"), "not a folder");
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// Work that must survive a crash, a second copy of the game on the same
+// data directory, and the game going on while a world is written: autosaves,
+// per-process temporary files, the saves list's lock and the world lock.
+#include "console/virtual_console.h"
+#include "core/command_line.h"
+#include "persistence/atomic_file.h"
+#include "persistence/autosave.h"
+#include "persistence/save_world.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OpenWorld {
+    World world = makeWorld(40);
+    InventorySlots inventory{};
+    int PosX = 5;
+    int PosY = 199;
+
+    OpenWorld() {
+        inventory.fill(emptySlot());
+        world.map()[7][120] = 2;
+    }
+    AutosaveWork work(const std::string& name) {
+        return [this, name] {
+            return saveWorldQuietly(world.map(), name, world.width, PosX, PosY, inventory,
+                                    "Saves/" + name + ".txtsave", 1, 99, 3, 5000, world.biomes());
+        };
+    }
+};
+
+// Real time passes (the autosave is another process); the console's clock does not.
+void waitForAutosave(Autosave& autosave, const AutosaveWork& work) {
+    for (int i = 0; i < 2000 && autosave.job.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        autosaveTick(autosave, work);
+    }
+    ASSERT_FALSE(autosave.job.running());
+}
+
+std::vector<std::string> temporaryFiles() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("Saves"))
+        if (entry.path().extension() == ".tmp") found.push_back(entry.path().filename().string());
+    return found;
+}
+
+TEST(Autosave, WritesWhatALeavingSaveWritesAndListsTheWorld) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    OpenWorld open;
+    Autosave autosave;
+    beginAutosaves(autosave, 300);
+    const AutosaveWork work = open.work("auto");
+    autosaveNow(autosave, work);
+    EXPECT_TRUE(autosave.job.running()) << "play goes on while it writes";
+    ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+    EXPECT_EQ(autosave.failure, "");
+    EXPECT_EQ(readSavesList(), std::vector<std::string>{"auto"});
+    EXPECT_TRUE(temporaryFiles().empty());
+    LoadMap loadMap = initialLoadMap();
+    bool reScreen = false;
+    ASSERT_TRUE(saveWorld(open.world.map(), englishText(), "left", open.world.width, open.PosX, open.PosY,
+                          open.inventory, loadMap, reScreen, "Saves/left.txtsave", 1, 99, 3, 5000,
+                          open.world.biomes())
+                    .ok());
+    EXPECT_EQ(scratch.read("Saves/auto.txtsave"), scratch.read("Saves/left.txtsave"));
+    EXPECT_EQ(console.row(0), "          World saved.") << "the leaving save, not the autosave, drew";
+}
+
+TEST(Autosave, OnlyAfterAnIntervalInWhichSomethingChanged) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    OpenWorld open;
+    Autosave autosave;
+    beginAutosaves(autosave, 2);
+    const AutosaveWork work = open.work("timed");
+    ++autosave.changes;
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running()) << "the interval has not passed";
+    sleepMilliseconds(2000);
+    autosave.savedChanges = autosave.changes;
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running()) << "nothing changed";
+    ++autosave.changes;
+    autosaveTick(autosave, work);
+    EXPECT_TRUE(autosave.job.running());
+    ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+    ++autosave.changes;
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running()) << "the next interval starts with the autosave";
+    // Off: nothing, however much changes.
+    Autosave off;
+    beginAutosaves(off, 0);
+    ++off.changes;
+    sleepMilliseconds(5000);
+    autosaveNow(off, work);
+    autosaveTick(off, work);
+    EXPECT_FALSE(off.job.running());
+}
+
+TEST(Autosave, AFailureIsKeptUntilAnAutosaveSucceeds) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    // The saves list's lock cannot be had: the world is written, not listed.
+    fs::create_directory("Saves/saveslist.lock");
+    VirtualConsole console;
+    OpenWorld open;
+    Autosave autosave;
+    beginAutosaves(autosave, 1);
+    const AutosaveWork work = open.work("failing");
+    autosaveNow(autosave, work);
+    ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+    EXPECT_EQ(autosave.failure, "Is a directory");
+    fs::remove("Saves/saveslist.lock");
+    sleepMilliseconds(1000);
+    ++autosave.changes;
+    autosaveTick(autosave, work);
+    ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+    EXPECT_EQ(autosave.failure, "");
+    EXPECT_EQ(readSavesList(), std::vector<std::string>{"failing"});
+}
+
+TEST(Autosave, ALeavingSaveStopsARunningAutosaveAndItsFilesGo) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    OpenWorld open;
+    open.world = makeWorld(200000);
+    Autosave autosave;
+    beginAutosaves(autosave, 300);
+    autosaveNow(autosave, open.work("wide"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    endAutosaves(autosave);
+    EXPECT_FALSE(autosave.job.running());
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST(TemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = "Saves/a.txtsave." + std::to_string(ended) + ".tmp";
+    scratch.write(dead, "half");
+    scratch.write("Saves/old.txtsave.tmp", "from an earlier version");
+    scratch.write("Saves/saveslist.1.tmp", "pid 1 runs as long as the system");
+    scratch.write(temporaryFilePath("Saves/mine.txtsave"), "being written");
+    fs::create_directory("Saves/folder." + std::to_string(ended) + ".tmp");
+    scratch.write("Saves/keep.txtsave", "a world");
+    EXPECT_EQ(removeStaleTemporaryFiles("Saves"), 2);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists("Saves/old.txtsave.tmp"));
+    EXPECT_TRUE(fs::exists("Saves/saveslist.1.tmp"));
+    EXPECT_TRUE(fs::exists(temporaryFilePath("Saves/mine.txtsave")));
+    EXPECT_TRUE(fs::is_directory("Saves/folder." + std::to_string(ended) + ".tmp"));
+    EXPECT_TRUE(fs::exists("Saves/keep.txtsave"));
+}
+
+TEST(SavesList, CopiesAddingAtOnceDropNoName) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    constexpr int copies = 6;
+    constexpr int namesEach = 15;
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < copies; ++copy) {
+        const pid_t child = fork();
+        if (child == 0) {
+            bool ok = true;
+            for (int i = 0; i < namesEach; ++i) {
+                std::string error;
+                ok = addToSavesList({"copy" + std::to_string(copy) + "-" + std::to_string(i)}, error) && ok;
+                // Everyone adds this one: it must be listed once.
+                ok = addToSavesList({"shared"}, error) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> names = readSavesList();
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(copies * namesEach + 1));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST(WorldLock, HeldUntilTheHolderEndsHoweverItEnds) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        WorldLock lock;
+        const char answer = lockWorld("shared", lock) ? 'y' : 'n';
+        [[maybe_unused]] const auto written = write(ready[1], &answer, 1);
+        pause();
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_TRUE(worldOpenElsewhere("shared"));
+    WorldLock mine;
+    EXPECT_FALSE(lockWorld("shared", mine));
+    EXPECT_TRUE(lockWorld("other", mine)) << "other worlds are free";
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_FALSE(worldOpenElsewhere("shared")) << "a killed copy leaves no lock behind";
+    EXPECT_TRUE(lockWorld("shared", mine));
+}
+
+TEST(CommandLine, AutosaveInterval) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineRequest request;
+        int seconds;
+    };
+    const std::vector<Case> cases = {
+        {{}, CommandLineRequest::Play, 300},
+        {{"--autosave", "0"}, CommandLineRequest::Play, 0},
+        {{"--autosave", "5"}, CommandLineRequest::Play, 5},
+        {{"--autosave=86400"}, CommandLineRequest::Play, 86400},
+        {{"--autosave"}, CommandLineRequest::Refused, 300},
+        {{"--autosave", "-1"}, CommandLineRequest::Refused, 300},
+        {{"--autosave", "86401"}, CommandLineRequest::Refused, 300},
+        {{"--autosave=5s"}, CommandLineRequest::Refused, 300},
+        {{"--autosave", "5", "--version"}, CommandLineRequest::Version, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vorndale"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.request, c.request) << argv.size();
+        if (c.request != CommandLineRequest::Refused) EXPECT_EQ(line.autosaveSeconds, c.seconds);
+        else EXPECT_NE(line.error.find("--autosave"), std::string::npos) << line.error;
+    }
+    EXPECT_NE(helpText("/home").find("--autosave SECONDS"), std::string::npos);
+}
+
+} // namespace
