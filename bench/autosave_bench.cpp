@@ -17,8 +17,8 @@
 namespace {
 
 std::string saveBenchWorld(BenchWorld& w, int width) {
-    return saveWorldQuietly(w.world.map(), "bench", width, w.PosX, w.PosY, w.inventory, "Saves/bench.txtsave", 0,
-                            5, 0, 5000, w.world.biomes());
+    return saveWorldQuietly(w.world.map(), "bench", width, w.PosX, w.PosY, w.inventory, "Saves/bench.txtsave",
+                            0, 5, 0, 5000, w.world.biomes());
 }
 
 void autosavePause(benchmark::State& state) {
@@ -54,7 +54,8 @@ void autosavePause(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             autosaveTick(autosave, work);
         }
-        if (!autosave.failure.empty()) state.SkipWithError(("the autosave failed: " + autosave.failure).c_str());
+        if (!autosave.failure.empty())
+            state.SkipWithError(("the autosave failed: " + autosave.failure).c_str());
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["full_save_ms"] = fullSave / iterations * 1e3;

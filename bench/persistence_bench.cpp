@@ -53,8 +53,9 @@ bool save(BenchWorld& w, const TextTable& text, int width, Settings& s) {
 }
 
 bool load(World& world, BenchWorld& w, const TextTable& text, int width, Settings& s) {
-    return loadWorld(world.map(), text, w.PosX, w.PosY, width, "Saves/bench.txtsave", w.inventory, w.loadMap,
-                     w.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+    return LoadResult::Loaded == loadWorld(world.map(), text, w.PosX, w.PosY, width, "Saves/bench.txtsave",
+                                           w.inventory, w.loadMap, w.reScreen, s.wasdmode, s.seed,
+                                           s.chosenSlot, s.mineSpeed, world.biomes());
 }
 
 void saveAndLoad(benchmark::State& state) {

@@ -4,7 +4,8 @@ namespace {
 
 // A whole number of seconds from 0 to maxAutosaveSeconds.
 bool parseSeconds(const std::string& text, int& seconds) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     const int value = std::stoi(text);
     if (value > maxAutosaveSeconds) return false;
     seconds = value;
@@ -19,12 +20,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         const std::string argument = argv[i];
         if (argument == "--autosave" || argument.starts_with("--autosave=")) {
             std::string value;
-            if (argument != "--autosave") value = argument.substr(std::string("--autosave=").size());
-            else if (i + 1 < argc) value = argv[++i];
+            if (argument != "--autosave")
+                value = argument.substr(std::string("--autosave=").size());
+            else if (i + 1 < argc)
+                value = argv[++i];
             if (!parseSeconds(value, line.autosaveSeconds))
                 return {CommandLineRequest::Refused, 0,
-                        "--autosave needs a number of seconds from 0 to " + std::to_string(maxAutosaveSeconds) +
-                            " (try --help)"};
+                        "--autosave needs a number of seconds from 0 to " +
+                            std::to_string(maxAutosaveSeconds) + " (try --help)"};
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {

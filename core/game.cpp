@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "console/text_width.h"
 #include "console/world_view.h"
 #include "core/command_line.h"
 #include "core/data_paths.h"
@@ -9,7 +10,6 @@
 #include "interaction/movement.h"
 #include "menus/main_menu.h"
 #include "menus/new_world.h"
-#include "console/text_width.h"
 #include "persistence/atomic_file.h"
 #include "persistence/autosave.h"
 #include "persistence/load_world.h"
@@ -32,11 +32,11 @@
 namespace {
 
 // Fills a freshly allocated world by generation or from its save file.
-bool fillWorld(GameState& s, World& world) {
+LoadResult fillWorld(GameState& s, World& world) {
     if (s.mode) {
         generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
                       s.reScreen, world.biomes());
-        return true;
+        return LoadResult::Loaded;
     }
     return loadWorld(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.worldDirectory, s.inventory, s.loadMap,
                      s.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
@@ -52,7 +52,8 @@ struct WorldSignature {
     int wasdmode = 0;
     int chosenSlot = 0;
     int mineSpeed = 0;
-    std::array<std::tuple<std::int16_t, std::int32_t, bool, std::int16_t, std::string>, inventorySize> slots{};
+    std::array<std::tuple<std::int16_t, std::int32_t, bool, std::int16_t, std::string>, inventorySize>
+        slots{};
     std::array<BlockId, 25> cells{};
     bool operator==(const WorldSignature&) const = default;
 };
@@ -61,21 +62,24 @@ WorldSignature signatureOf(const GameState& s, Map map, int aroundX, int aroundY
     WorldSignature signature{s.PosX, s.PosY, s.wasdmode, s.chosenSlot, s.mineSpeed};
     for (std::size_t i = 0; i < s.inventory.size(); ++i) {
         const InventorySlot& slot = s.inventory[i];
-        signature.slots[i] = {slot.itemID, slot.itemCount, slot.stackable, slot.displayColor, slot.displayStruct};
+        signature.slots[i] = {slot.itemID, slot.itemCount, slot.stackable, slot.displayColor,
+                              slot.displayStruct};
     }
     std::size_t cell = 0;
     for (int dx = -2; dx <= 2; ++dx)
         for (int dy = -2; dy <= 2; ++dy, ++cell)
-            signature.cells[cell] =
-                insideWorld(aroundX + dx, aroundY + dy, s.Xsize) ? map[aroundX + dx][aroundY + dy] : BlockId{0};
+            signature.cells[cell] = insideWorld(aroundX + dx, aroundY + dy, s.Xsize)
+                                        ? map[aroundX + dx][aroundY + dy]
+                                        : BlockId{0};
     return signature;
 }
 
 // The autosave's work: the state as it stands when the snapshot is taken.
 AutosaveWork autosaveWork(const GameState& s, World& world) {
     return [&s, &world] {
-        return saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.worldDirectory,
-                                s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+        return saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
+                                s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
+                                world.biomes());
     };
 }
 
@@ -102,7 +106,8 @@ struct AutosaveNotice {
             std::cout << message;
             shownRow = row;
             shownWidth = std::max<std::size_t>(
-                shownWidth, static_cast<std::size_t>(displayWidth(message).value_or(static_cast<int>(message.size()))));
+                shownWidth,
+                static_cast<std::size_t>(displayWidth(message).value_or(static_cast<int>(message.size()))));
         }
         setConsoleAttribute(attribute);
         setConsoleCursorPosition(cursorX, cursorY);
@@ -124,14 +129,16 @@ void worldLoop(GameState& s, World& world, Autosave& autosave) {
         while (s.running) {
             autosaveTick(autosave, save);
             draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
-                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
+                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
+                 world.biomes());
             notice.show(autosave, s);
             sleepMilliseconds(s.sleepTime);
             const int keyX = s.PosX;
             const int keyY = s.PosY;
             const WorldSignature before = signatureOf(s, world.map(), keyX, keyY);
-            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize, s.Version,
-                 s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen, world.biomes());
+            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
+                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
+                 world.biomes());
             if (!(signatureOf(s, world.map(), keyX, keyY) == before)) ++autosave.changes;
         }
     } catch (...) {
@@ -188,13 +195,18 @@ int playGame(GameState& s) {
         WorldLock worldLock;
         if (!lockWorld(s.worldName, worldLock)) {
             try {
-                showLoadProblem(s.text[messageEntry::worldOpenElsewhere] + ' ' + s.text[messageEntry::pressAnyKey]);
+                showLoadProblem(s.text[messageEntry::worldOpenElsewhere] + ' ' +
+                                s.text[messageEntry::pressAnyKey]);
             } catch (const TerminationRequest& request) {
                 return request.exitStatus;
             }
             continue;
         }
-        std::optional<World> allocated = tryAllocateWorld(s.Xsize);
+        // Saving and loading need memory of their own beside the grid; a
+        // world that leaves them none would be lost at its first save.
+        std::optional<World> allocated = worldFitsInMemory(s.Xsize, persistenceWorkingBytes(s.Xsize))
+                                             ? tryAllocateWorld(s.Xsize)
+                                             : std::nullopt;
         if (!allocated) {
             // A saved world wider than this machine can hold; its file stays as it is.
             try {
@@ -207,9 +219,12 @@ int playGame(GameState& s) {
         World world = std::move(*allocated);
         allocated.reset();
         s.reScreen = true;
-        if (!fillWorld(s, world)) {
+        if (const LoadResult filled = fillWorld(s, world); filled != LoadResult::Loaded) {
             try {
-                showLoadFailure(s.text);
+                if (filled == LoadResult::OutOfMemory)
+                    showLoadProblem(s.text[messageEntry::loadOutOfMemory]);
+                else
+                    showLoadFailure(s.text);
             } catch (const TerminationRequest& request) {
                 return request.exitStatus;
             }
@@ -278,7 +293,8 @@ bool enterDataDirectory() {
     setGameDataFolders(gameDataFolders(absolutePath("."), executable));
     // Without a folder to save in, every world would be lost on leaving.
     if (const std::string problem = writableFolderProblem("Saves"); !problem.empty()) {
-        std::cerr << "vorndale: cannot save worlds in " << dataDirectory << "/Saves: " << problem << std::endl;
+        std::cerr << "vorndale: cannot save worlds in " << dataDirectory << "/Saves: " << problem
+                  << std::endl;
         return false;
     }
     // Earlier versions kept worlds beside the game; bring them over (they

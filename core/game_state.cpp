@@ -39,14 +39,16 @@ std::optional<World> tryAllocateWorld(int Xsize) {
     }
 }
 
-bool worldFitsInMemory(int Xsize) {
+bool worldFitsInMemory(int Xsize, std::size_t workingBytes) {
     const auto columns = static_cast<std::size_t>(Xsize);
     // Taken and given back untouched: with calloc the pages are never mapped.
     void* grid = std::calloc(columns * Ysize + columns, sizeof(BlockId));
     void* columnPointers = std::calloc(columns, sizeof(BlockId*));
-    const bool fits = grid && columnPointers;
+    void* working = workingBytes > 0 ? std::calloc(workingBytes, 1) : nullptr;
+    const bool fits = grid && columnPointers && (workingBytes == 0 || working);
     std::free(grid);
     std::free(columnPointers);
+    std::free(working);
     return fits;
 }
 

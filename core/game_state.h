@@ -81,8 +81,9 @@ struct World {
 World allocateWorld(int Xsize);
 // The same, or nothing when the memory is not there.
 std::optional<World> tryAllocateWorld(int Xsize);
-// Whether a world of this width could be allocated now (it is not kept).
-bool worldFitsInMemory(int Xsize);
+// Whether a world of this width could be allocated now, with `workingBytes`
+// more for what works on it (saving, loading); nothing is kept.
+bool worldFitsInMemory(int Xsize, std::size_t workingBytes = 0);
 
 // Everything `main` keeps between keys, menus and worlds.
 struct GameState {

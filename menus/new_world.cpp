@@ -1,9 +1,9 @@
 #include "menus/new_world.h"
 
 #include "console/console.h"
+#include "console/text_width.h"
 #include "core/random.h"
 #include "core/text_table.h"
-#include "console/text_width.h"
 #include "persistence/load_world.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
@@ -119,9 +119,11 @@ void askForWidth(int& Xsize, const TextTable& text) {
         const bool read = static_cast<bool>(std::cin >> width);
         discardTypedLine();
         const bool inRange = read && width >= minWorldWidth && width <= maxWorldWidth;
-        // A width the grid of which cannot be had is refused here, not
-        // handed on to fail when the world is made.
-        if (inRange && worldFitsInMemory(static_cast<int>(width))) {
+        // A width the grid of which cannot be had, with what saving and
+        // loading it takes, is refused here, not handed on to fail when the
+        // world is made or saved.
+        if (inRange &&
+            worldFitsInMemory(static_cast<int>(width), persistenceWorkingBytes(static_cast<int>(width)))) {
             Xsize = static_cast<int>(width);
             break;
         }
@@ -160,8 +162,10 @@ NameProbe probeWorldName(const std::string& worldName) {
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return refuse(EISDIR);
         if (!S_ISREG(info.st_mode)) return refuse(EEXIST);
-        if (info.st_size > 0 || savesListContains(worldName)) probe.outcome = NameProbe::Outcome::Taken;
-        else if (worldOpenElsewhere(worldName)) probe.outcome = NameProbe::Outcome::OpenElsewhere;
+        if (info.st_size > 0 || savesListContains(worldName))
+            probe.outcome = NameProbe::Outcome::Taken;
+        else if (worldOpenElsewhere(worldName))
+            probe.outcome = NameProbe::Outcome::OpenElsewhere;
         return probe;
     }
     if (errno != ENOENT) return refuse(errno);

@@ -113,8 +113,9 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         }
         const int key = readKey();
         if (!shownMessage.empty()) {
-            coverRow(messageRow, 5 + static_cast<std::size_t>(
-                                         displayWidth(shownMessage).value_or(static_cast<int>(shownMessage.size()))));
+            coverRow(messageRow,
+                     5 + static_cast<std::size_t>(
+                             displayWidth(shownMessage).value_or(static_cast<int>(shownMessage.size()))));
             shownMessage.clear();
         }
         if (key == 13 && playableWorldName(worldNameList[chosenSlot]) &&

@@ -40,7 +40,8 @@ void autosaveNow(Autosave& autosave, const AutosaveWork& save) {
 
 void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     collect(autosave);
-    if (autosave.intervalMs <= 0 || autosave.job.running() || autosave.changes == autosave.savedChanges) return;
+    if (autosave.intervalMs <= 0 || autosave.job.running() || autosave.changes == autosave.savedChanges)
+        return;
     if (consoleMilliseconds() - autosave.lastStart < autosave.intervalMs) return;
     autosaveNow(autosave, save);
 }

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -55,12 +56,12 @@ bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
 
 // Rows are read a block at a time and moved into the column-major grid in
 // tiles. Cells that a short row does not reach keep what they hold (air).
-bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
-              const std::string& caption) {
+LoadResult readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
+                    const std::string& caption) {
     // A row's cells are all written up to where it ends, and nothing past
     // that is read.
     const RowBuffer rows(static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize));
-    if (!rows.data()) return false;
+    if (!rows.data()) return LoadResult::OutOfMemory;
     std::vector<int> rowEnds(rowBlockHeight);
     int shownProgress = -1;
     for (int top = 0; top < Ysize; top += rowBlockHeight) {
@@ -74,11 +75,11 @@ bool readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScr
                 shownProgress = progress;
             }
             if (!readRow(in, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
-                return false;
+                return LoadResult::NotASave;
         }
         copyRowsIn(map, Xsize, top, count, rows.data(), rows.size(), rowEnds);
     }
-    return true;
+    return LoadResult::Loaded;
 }
 
 bool readSlot(TokenReader& in, InventorySlot& slot, const TextTable& text) {
@@ -123,10 +124,26 @@ std::optional<int> saveWidthFrom(TokenReader& in) {
     return width;
 }
 
-bool readWorldAfterWidth(TokenReader& in, Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
-                         InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode,
-                         std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
-    if (!readGrid(in, map, Xsize, loadMap, reScreen, "  " + text[27])) return false;
+bool readAfterGrid(TokenReader& in, const TextTable& text, int& PosX, int& PosY, int Xsize,
+                   InventorySlots& Inventory, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
+                   int& mineSpeed, std::int16_t* biomeMap);
+
+LoadResult readWorldAfterWidth(TokenReader& in, Map map, const TextTable& text, int& PosX, int& PosY,
+                               int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
+                               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
+                               std::int16_t* biomeMap) {
+    if (const LoadResult grid = readGrid(in, map, Xsize, loadMap, reScreen, "  " + text[27]);
+        grid != LoadResult::Loaded)
+        return grid;
+    return readAfterGrid(in, text, PosX, PosY, Xsize, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
+                         biomeMap)
+               ? LoadResult::Loaded
+               : LoadResult::NotASave;
+}
+
+bool readAfterGrid(TokenReader& in, const TextTable& text, int& PosX, int& PosY, int Xsize,
+                   InventorySlots& Inventory, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
+                   int& mineSpeed, std::int16_t* biomeMap) {
     if (!in.number(PosX, int32Min, int32Max) || !in.number(PosY, int32Min, int32Max)) return false;
     for (InventorySlot& slot : Inventory)
         if (!readSlot(in, slot, text)) return false;
@@ -162,34 +179,50 @@ std::optional<int> saveWidthFromBytes(std::string_view bytes) {
     return saveWidthFrom(in);
 }
 
-bool loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
-               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
-               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
-    setConsoleAttribute(0x0B);
-    const int fd = openRegularFile(worldDirectory);
-    if (fd < 0) return false;
-    TokenReader in(fd, streamBufferBytes);
-    std::string_view skip;
-    const bool loaded =
-        in.word(skip) && readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
-                                             wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
-    close(fd);
-    if (!loaded) return false;
-    showLoaded(text);
-    return true;
+std::size_t loadWorkingBytes(int Xsize) {
+    return static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(std::max(Xsize, 0)) *
+               sizeof(BlockId) +
+           streamBufferBytes;
 }
 
-bool loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, int& PosX, int& PosY,
-                        int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, int& wasdmode,
-                        std::uint32_t& seed, int& chosenSlot, int& mineSpeed, std::int16_t* biomeMap) {
+std::size_t persistenceWorkingBytes(int Xsize) {
+    return std::max(loadWorkingBytes(Xsize), saveWorkingBytes(Xsize));
+}
+
+LoadResult loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+                     const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap,
+                     bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
+                     std::int16_t* biomeMap) {
+    setConsoleAttribute(0x0B);
+    const int fd = openRegularFile(worldDirectory);
+    if (fd < 0) return LoadResult::NotASave;
+    LoadResult result = LoadResult::NotASave;
+    try {
+        TokenReader in(fd, streamBufferBytes);
+        std::string_view skip;
+        if (in.word(skip))
+            result = readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
+                                         wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+    } catch (const std::bad_alloc&) {
+        result = LoadResult::OutOfMemory;
+    }
+    close(fd);
+    if (result == LoadResult::Loaded) showLoaded(text);
+    return result;
+}
+
+LoadResult loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& text, int& PosX, int& PosY,
+                              int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
+                              int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
+                              std::int16_t* biomeMap) {
     setConsoleAttribute(0x0B);
     TokenReader in(bytes);
     std::string_view skip;
-    if (!in.word(skip) || !readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
-                                               wasdmode, seed, chosenSlot, mineSpeed, biomeMap))
-        return false;
-    showLoaded(text);
-    return true;
+    if (!in.word(skip)) return LoadResult::NotASave;
+    const LoadResult result = readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap,
+                                                  reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+    if (result == LoadResult::Loaded) showLoaded(text);
+    return result;
 }
 
 void showLoadProblem(const std::string& message) {

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int prefetchDistance = 16;
+// A run's two tokens at their longest: "-32768 1000000 ".
+constexpr std::size_t maxRunBytes = 15;
 
 // A run's key: its id, or for the world border and bedrock, which are written
 // one token a cell, a value no cell holds, so that no cell continues them.
@@ -35,8 +37,20 @@ void appendToken(std::string& out, int value) {
     out.append(digits, result.ptr + 1);
 }
 
-void encodeRowBlock(Map map, int Xsize, int top, int count,
-                    std::array<std::string, encodeBlockHeight>& texts) {
+std::size_t maxRowLineBytes(int Xsize) {
+    return maxRowBytesPerCell * static_cast<std::size_t>(std::max(Xsize, 0)) + 6;
+}
+
+std::size_t rowTextCapacity(int Xsize) {
+    return std::min(std::size_t{1} << 20, maxRowLineBytes(Xsize) + 2 * maxRunBytes);
+}
+
+std::size_t saveWorkingBytes(int Xsize) {
+    return encodeBlockHeight * rowTextCapacity(Xsize) + saveFlushBytes * 2;
+}
+
+bool encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::string, encodeBlockHeight>& texts,
+                    std::size_t capacity) {
     if (top < 0 || count < 1 || count > encodeBlockHeight || top + count > Ysize || Xsize < 1) std::abort();
     std::array<int, encodeBlockHeight> keys{};
     std::array<int, encodeBlockHeight> starts{};
@@ -55,7 +69,10 @@ void encodeRowBlock(Map map, int Xsize, int top, int count,
             auto& key = keys[static_cast<std::size_t>(r)];
             if (id == key) continue;
             auto& start = starts[static_cast<std::size_t>(r)];
-            appendRun(texts[static_cast<std::size_t>(r)], key, x - start);
+            std::string& text = texts[static_cast<std::size_t>(r)];
+            // Room for this run and the row's end, without growing.
+            if (text.size() + 2 * maxRunBytes + 6 > capacity) return false;
+            appendRun(text, key, x - start);
             key = runKey(id);
             start = x;
         }
@@ -65,6 +82,25 @@ void encodeRowBlock(Map map, int Xsize, int top, int count,
         appendRun(text, keys[static_cast<std::size_t>(r)], Xsize - starts[static_cast<std::size_t>(r)]);
         text += "-1000\n";
     }
+    return true;
+}
+
+bool encodeRowStreaming(Map map, int Xsize, int y, std::string& out, std::size_t flushBytes,
+                        const std::function<bool(std::string&)>& flush) {
+    if (y < 0 || y >= Ysize || Xsize < 1) std::abort();
+    int key = runKey(map[0][y]);
+    int start = 0;
+    for (int x = 1; x < Xsize; ++x) {
+        const BlockId id = map[x][y];
+        if (id == key) continue;
+        appendRun(out, key, x - start);
+        key = runKey(id);
+        start = x;
+        if (out.size() >= flushBytes && !flush(out)) return false;
+    }
+    appendRun(out, key, Xsize - start);
+    out += "-1000\n";
+    return true;
 }
 
 RowBuffer::RowBuffer(std::size_t cells) {

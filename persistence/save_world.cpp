@@ -28,9 +28,8 @@ void appendSlot(std::string& out, const InventorySlot& slot) {
            (slot.stackable ? '1' : '0') + ' ' + std::to_string(slot.displayColor) + ' ' + glyph + "\n\n";
 }
 
-// Rows are written out whenever this much has been formatted, so a save
-// needs no more memory than this beside the grid.
-constexpr std::size_t flushBytes = std::size_t{1} << 20;
+// Rows are written out whenever this much has been formatted.
+constexpr std::size_t flushBytes = saveFlushBytes;
 
 void showSaveProblem(const std::string& firstLine, const std::string& secondLine) {
     clearConsole();
@@ -48,26 +47,45 @@ void showSaveProblem(const std::string& firstLine, const std::string& secondLine
 // Writes the save file; on failure the reason is in file.error. `progress`
 // (if any) is called for the first row and every third row after it.
 bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, const InventorySlots& Inventory,
-                   int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
-                   const std::function<void()>& progress) {
-    std::string out = std::to_string(Xsize) + '\n';
+                   int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
+                   const std::int16_t* biomeMap, const std::function<void()>& progress) {
+    // All the memory a save takes beside the grid is set aside here, before
+    // a byte is written: the out buffer and one fixed room per row text.
+    std::string out;
     out.reserve(2 * flushBytes);
-    int shownProgress = -1;
+    out = std::to_string(Xsize) + '\n';
+    const std::size_t capacity = rowTextCapacity(Xsize);
     std::array<std::string, encodeBlockHeight> rowTexts;
+    for (std::string& text : rowTexts) text.reserve(capacity);
+    const auto writeOut = [&](std::string& bytes) {
+        if (!writeAtomicFile(file, bytes)) return false;
+        bytes.clear();
+        return true;
+    };
+    int shownProgress = -1;
+    const auto rowDone = [&](int y) {
+        const int shown = y / 3;
+        if (shown != shownProgress) {
+            if (progress) progress();
+            shownProgress = shown;
+        }
+    };
     for (int top = 0; top < Ysize; top += encodeBlockHeight) {
         const int count = std::min(encodeBlockHeight, Ysize - top);
-        encodeRowBlock(map, Xsize, top, count, rowTexts);
+        if (!encodeRowBlock(map, Xsize, top, count, rowTexts, capacity)) {
+            // Rows of more short runs than their room holds: one at a time,
+            // straight through the out buffer.
+            for (int r = 0; r < count; ++r) {
+                if (!encodeRowStreaming(map, Xsize, top + r, out, flushBytes, writeOut)) return false;
+                if (out.size() >= flushBytes && !writeOut(out)) return false;
+                rowDone(top + r);
+            }
+            continue;
+        }
         for (int r = 0; r < count; ++r) {
             out += rowTexts[static_cast<std::size_t>(r)];
-            if (out.size() >= flushBytes) {
-                if (!writeAtomicFile(file, out)) return false;
-                out.clear();
-            }
-            const int shown = (top + r) / 3;
-            if (shown != shownProgress) {
-                if (progress) progress();
-                shownProgress = shown;
-            }
+            if (out.size() >= flushBytes && !writeOut(out)) return false;
+            rowDone(top + r);
         }
     }
     out += '\n';
@@ -92,14 +110,15 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
 
 // The save file, written whole or not at all. Lack of memory is a failed
 // save like a full disk: the old file stays and the temporary one goes.
-bool writeWorldFile(AtomicFile& file, const std::string& worldDirectory, Map map, int Xsize, int PosX, int PosY,
-                    const InventorySlots& Inventory, int wasdmode, std::uint32_t seed, int chosenSlot,
-                    int mineSpeed, const std::int16_t* biomeMap, const std::function<void()>& progress) {
+bool writeWorldFile(AtomicFile& file, const std::string& worldDirectory, Map map, int Xsize, int PosX,
+                    int PosY, const InventorySlots& Inventory, int wasdmode, std::uint32_t seed,
+                    int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
+                    const std::function<void()>& progress) {
     bool written = false;
     try {
         written = beginAtomicFile(file, worldDirectory) &&
-                  writeSaveFile(file, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
-                                biomeMap, progress);
+                  writeSaveFile(file, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
+                                mineSpeed, biomeMap, progress);
     } catch (const std::bad_alloc&) {
         file.error = std::strerror(ENOMEM);
     }
@@ -153,7 +172,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
 
 std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
                              const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
-                             std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap) {
+                             std::uint32_t seed, int chosenSlot, int mineSpeed,
+                             const std::int16_t* biomeMap) {
     if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName))
         return "\"" + worldName + "\": " + std::strerror(EINVAL);
     AtomicFile file;

@@ -93,7 +93,8 @@ bool SavesListLock::acquire(std::string& error, int maxWaitMs) {
     for (int waited = 0;; waited += 10) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= maxWaitMs) {
-            error = errno == EWOULDBLOCK ? "the saves list is locked by another program" : std::strerror(errno);
+            error =
+                errno == EWOULDBLOCK ? "the saves list is locked by another program" : std::strerror(errno);
             close(fd);
             return false;
         }

@@ -103,9 +103,10 @@ TEST(HostileFiles, OnlyRegularFilesAreReadAndWithoutBlocking) {
         bool reScreen = false;
         int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
         std::uint32_t seed = 0;
-        EXPECT_FALSE(loadWorld(world.map(), englishText(), PosX, PosY, 6,
-                               std::string("Saves/") + name + ".txtsave", inventory, loadMap, reScreen,
-                               wasdmode, seed, chosenSlot, mineSpeed, world.biomes()));
+        EXPECT_EQ(LoadResult::NotASave,
+                  loadWorld(world.map(), englishText(), PosX, PosY, 6,
+                            std::string("Saves/") + name + ".txtsave", inventory, loadMap, reScreen, wasdmode,
+                            seed, chosenSlot, mineSpeed, world.biomes()));
     }
     // A link to a regular save is still a save.
     EXPECT_EQ(readSaveWidth("Saves/link.txtsave"), 6);
@@ -129,8 +130,9 @@ TEST(HostileFiles, AnActionModeOutsideItsRangeLoadsAsWalking) {
         bool reScreen = false;
         int PosX = 0, PosY = 0, wasdmode = -7, chosenSlot = 0, mineSpeed = 0;
         std::uint32_t seed = 0;
-        ASSERT_TRUE(loadWorld(world.map(), englishText(), PosX, PosY, 6, "Saves/m.txtsave", inventory,
-                              loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes()));
+        ASSERT_EQ(LoadResult::Loaded,
+                  loadWorld(world.map(), englishText(), PosX, PosY, 6, "Saves/m.txtsave", inventory, loadMap,
+                            reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes()));
         EXPECT_EQ(wasdmode, loaded);
     }
 }

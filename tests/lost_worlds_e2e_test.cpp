@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -128,6 +129,41 @@ TEST(LostWorlds, TwoCopiesOnOneDataDirectory) {
     second.send("Enter");
     EXPECT_TRUE(second.waitFor("This world is open in another window.")) << second.screen();
     EXPECT_TRUE(second.waitFor("Your worlds")) << "the list stays";
+}
+
+TEST(LostWorlds, UnderAMemoryLimitEveryWidthTheDialogTakesCanBeSaved) {
+#ifdef VORNDALE_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#endif
+    ScratchDirectory scratch(true);
+    // At this limit a million columns used to be taken, played, and lost in
+    // an abort while saving.
+    TerminalSession session("sh -c 'ulimit -v 620000; exec " + binary + "'; echo $? > status", 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("big");
+    session.send("Enter");
+    session.type("5");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    // The widest that fits is taken; the dialog asks again for the rest.
+    for (int width = 1000000; width >= 880000; width -= 20000) {
+        session.type(std::to_string(width));
+        session.send("Enter");
+    }
+    ASSERT_TRUE(session.waitFor("Walking mode", 60000)) << session.screen();
+    session.send("d");
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings", 60000)) << session.screen();
+    const std::string saved = scratch.read("Saves/big.txtsave");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 353) << "a complete save file";
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\nbig");
+    for (const auto& entry : fs::directory_iterator("Saves"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    session.send("w");
+    session.send("Enter");
+    EXPECT_EQ(waitForFile("status"), "0");
 }
 
 TEST(LostWorlds, ASavesFolderThatIsAFileEndsTheGameAtOnce) {

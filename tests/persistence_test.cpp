@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,9 @@ struct SavedWorld {
             .ok();
     }
     bool load(const TextTable& text, const std::string& name) {
+        return loadResult(text, name) == LoadResult::Loaded;
+    }
+    LoadResult loadResult(const TextTable& text, const std::string& name) {
         return loadWorld(world.map(), text, PosX, PosY, world.width, "Saves/" + name + ".txtsave", inventory,
                          loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
     }
@@ -322,6 +329,107 @@ TEST(LoadWorld, OverlongRowsAreCutAtTheLastColumn) {
     EXPECT_EQ(loaded.world.map()[0][5], 999);
     for (int x = 1; x < 5; ++x) EXPECT_EQ(loaded.world.map()[x][5], 2);
     EXPECT_EQ(loaded.chosenSlot, 0) << "a slot outside 0 to 21 becomes 0";
+}
+
+} // namespace
+
+namespace {
+
+// Runs `work` in a child whose memory is used up but for about `spare`
+// bytes, as under `ulimit -v` with the game at its limit; returns its exit
+// status. The address space is capped a little above what the child has,
+// then filled, so that free memory already in its heap is used up too.
+template <typename Work> int withMemoryUsedUp(std::size_t spare, Work work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        static void* held[100000];
+        static std::size_t sizes[100000];
+        std::size_t count = 0;
+        for (const std::size_t block : {std::size_t{1} << 20, std::size_t{1} << 12})
+            while (count < std::size(held) && (held[count] = std::malloc(block)) != nullptr)
+                sizes[count++] = block;
+        for (std::size_t freed = 0; freed < spare && count > 0;) {
+            --count;
+            freed += sizes[count];
+            std::free(held[count]);
+        }
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SaveFile, WithoutMemoryASaveFailsLikeAnyOtherAndALoadSaysWhy) {
+#ifdef VORNDALE_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+#endif
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    SavedWorld saved(makeWorld(200000, 200));
+    {
+        VirtualConsole console;
+        ASSERT_TRUE(saved.save(text, "wide"));
+    }
+    const std::string before = scratch.read("Saves/wide.txtsave");
+    saved.world.map()[5][150] = 2;
+    // Saving sets its memory aside first: with little to spare it fails at
+    // once, keeps the old file and leaves no temporary one.
+    EXPECT_EQ(withMemoryUsedUp(std::size_t{1} << 20,
+                               [&] {
+                                   VirtualConsole console("x");
+                                   const SaveOutcome outcome = saveWorld(
+                                       saved.world.map(), text, "wide", saved.world.width, saved.PosX,
+                                       saved.PosY, saved.inventory, saved.loadMap, saved.reScreen,
+                                       "Saves/wide.txtsave", saved.wasdmode, saved.seed, saved.chosenSlot,
+                                       saved.mineSpeed, saved.world.biomes());
+                                   const bool said =
+                                       console.row(0).find("Cannot allocate memory") != std::string::npos;
+                                   return !outcome.worldWritten && said ? 0 : 1;
+                               }),
+              0);
+    EXPECT_TRUE(scratch.read("Saves/wide.txtsave") == before);
+    EXPECT_FALSE(std::filesystem::exists(temporaryFilePath("Saves/wide.txtsave")));
+    for (const auto& entry : std::filesystem::directory_iterator("Saves"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    // Loading: the row buffer is not there; the file is not called broken.
+    EXPECT_EQ(withMemoryUsedUp(std::size_t{1} << 20,
+                               [&] {
+                                   VirtualConsole console;
+                                   return static_cast<int>(saved.loadResult(text, "wide"));
+                               }),
+              static_cast<int>(LoadResult::OutOfMemory));
+    VirtualConsole console;
+    EXPECT_EQ(saved.loadResult(text, "wide"), LoadResult::Loaded);
+}
+
+TEST(SaveFile, RowsOfManyShortRunsInAWideWorldAreWrittenRowByRow) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    // A checkerboard of 300,000 columns: each such row is 1.2 MB of text,
+    // more than the room a row gets in a block.
+    SavedWorld saved(makeWorld(300000, 200));
+    for (int x = 1; x < saved.world.width - 1; ++x)
+        for (int y = 100; y < 104; ++y) saved.world.map()[x][y] = static_cast<BlockId>((x + y) % 2 ? 2 : 1);
+    VirtualConsole console;
+    ASSERT_TRUE(saved.save(text, "checker"));
+    const std::string file = scratch.read("Saves/checker.txtsave");
+    const std::vector<std::string> rows = lines(file);
+    EXPECT_EQ(rows.at(101).substr(0, 20), "999 2 1 1 1 2 1 1 1 ");
+    // Border, 299,998 runs of one, border, terminator.
+    EXPECT_EQ(rows.at(101).size(), 4 + 299998u * 4 + 4 + 5);
+    EXPECT_EQ(rows.at(99), "999 0 299998 999 -1000") << "the rows around it as ever";
+    SavedWorld loaded(allocateWorld(300000));
+    ASSERT_TRUE(loaded.load(text, "checker"));
+    EXPECT_TRUE(loaded.world.cells == saved.world.cells);
 }
 
 } // namespace

@@ -254,8 +254,10 @@ TEST(CommandLine, AutosaveInterval) {
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(line.request, c.request) << argv.size();
-        if (c.request != CommandLineRequest::Refused) EXPECT_EQ(line.autosaveSeconds, c.seconds);
-        else EXPECT_NE(line.error.find("--autosave"), std::string::npos) << line.error;
+        if (c.request != CommandLineRequest::Refused)
+            EXPECT_EQ(line.autosaveSeconds, c.seconds);
+        else
+            EXPECT_NE(line.error.find("--autosave"), std::string::npos) << line.error;
     }
     EXPECT_NE(helpText("/home").find("--autosave SECONDS"), std::string::npos);
 }

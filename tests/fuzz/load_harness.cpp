@@ -38,9 +38,9 @@ void loadSaveBytes(std::string_view bytes) {
     bool reScreen = true;
     int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
     std::uint32_t seed = 0;
-    const bool loaded =
-        loadWorldFromBytes(bytes, grid.map(*width), text, PosX, PosY, *width, inventory, loadMap, reScreen,
-                           wasdmode, seed, chosenSlot, mineSpeed, grid.biomeMap(*width));
+    const bool loaded = loadWorldFromBytes(bytes, grid.map(*width), text, PosX, PosY, *width, inventory,
+                                           loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed,
+                                           grid.biomeMap(*width)) == LoadResult::Loaded;
     // A world that loads is played: the chosen slot and the action mode index tables.
     if (loaded && (chosenSlot < 0 || chosenSlot > 21 || wasdmode < 0 || wasdmode > 2)) __builtin_trap();
     // The console lives for many inputs; its record must not grow with them.
