@@ -158,6 +158,22 @@ bool chooseWorld(GameState& s) {
     return true;
 }
 
+// Worlds brought over from where earlier versions kept them: what and from
+// where, once, before the main menu.
+void showMovedWorlds(const GameState& s) {
+    if (s.movedWorlds.empty()) return;
+    clearConsole();
+    hideConsoleCursor();
+    setConsoleAttribute(0x0B);
+    std::cout << "\n  " << s.text[messageEntry::worldsMovedFrom] << ' ' << s.movedFrom << ":\n\n";
+    setConsoleAttribute(0x03);
+    for (const std::string& name : s.movedWorlds) std::cout << "     " << name << '\n';
+    setConsoleAttribute(0x0B);
+    std::cout << "\n  " << s.text[messageEntry::pressAnyKey];
+    setConsoleAttribute(0x07);
+    readKey();
+}
+
 } // namespace
 
 int playGame(GameState& s) {
@@ -169,6 +185,11 @@ int playGame(GameState& s) {
     relistUnlistedSaves();
     loadLanguagefile(s.text, s.language);
     setTerminalNoticeTexts(s.text[messageEntry::terminalTooSmall], s.text[messageEntry::smallerViewDistance]);
+    try {
+        showMovedWorlds(s);
+    } catch (const TerminationRequest& request) {
+        return request.exitStatus;
+    }
 
     while (s.gamerunning) {
         resetPerWorldState(s);
@@ -297,15 +318,22 @@ bool enterDataDirectory() {
                   << std::endl;
         return false;
     }
-    // Earlier versions kept worlds beside the game; bring them over (they
-    // leave that folder, so this happens once), into the player's own
-    // directory only, not one chosen for a test or a copy of the game.
-    const char* chosen = std::getenv("VORNDALE_DATA_DIR");
-    if (!(chosen && *chosen)) {
-        const auto slash = executable.rfind('/');
-        if (slash != std::string::npos) moveWorldsFrom(executable.substr(0, slash) + "/Saves");
-    }
     return true;
+}
+
+// Earlier versions kept worlds beside the game; they are brought over into
+// the player's own directory only, not one chosen for a test or a copy of
+// the game. The console is up by then, so a signal during the move is a
+// termination request like any other.
+void moveOldWorlds(GameState& state) {
+    const char* chosen = std::getenv("VORNDALE_DATA_DIR");
+    if (chosen && *chosen) return;
+    const std::string executable = executablePath();
+    const auto slash = executable.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string oldFolder = executable.substr(0, slash) + "/Saves";
+    state.movedWorlds = moveWorldsFrom(oldFolder);
+    if (!state.movedWorlds.empty()) state.movedFrom = oldFolder;
 }
 
 } // namespace
@@ -329,7 +357,9 @@ int runGame(int argc, const char* const* argv) {
     startTerminalConsole();
     GameState state;
     state.autosaveSeconds = line.autosaveSeconds;
-    const int status = playGame(state);
+    moveOldWorlds(state);
+    checkForTermination();
+    const int status = terminationRequested() ? terminationExitStatus() : playGame(state);
     stopConsole();
     // Only now, with the terminal restored, can the shell show it.
     if (!state.exitMessage.empty()) std::cerr << "vorndale: " << state.exitMessage << std::endl;

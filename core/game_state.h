@@ -116,6 +116,10 @@ struct GameState {
     // Seconds of play between autosaves; 0 turns them off. The command line
     // gives the game its default; tests that want them ask.
     int autosaveSeconds = 0;
+    // Worlds moved at start-up from where earlier versions kept them, and
+    // that folder; shown once before the main menu.
+    std::vector<std::string> movedWorlds;
+    std::string movedFrom;
 };
 
 // Set at the start of every world.

@@ -1,5 +1,8 @@
 #include "persistence/saves_list.h"
 
+#include "console/console.h"
+#include "console/screen_model.h"
+#include "console/text_width.h"
 #include "persistence/atomic_file.h"
 #include "persistence/load_world.h"
 #include "persistence/world_lock.h"
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,10 +109,95 @@ bool sameFolder(const std::string& a, const std::string& b) {
     return same;
 }
 
-// The file moved whole, across file systems too; false leaves it where it was.
+// A file that holds a world, by the rule the start-up recovery uses; a
+// link (dangling or not), a folder or an empty file is not one.
+bool holdsWorld(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readSaveWidth(path).has_value();
+}
+
+bool sameBytes(const std::string& a, const std::string& b) {
+    const int first = openRegularFile(a);
+    const int second = openRegularFile(b);
+    bool same = first >= 0 && second >= 0;
+    std::vector<char> left(65536);
+    std::vector<char> right(65536);
+    while (same) {
+        const ssize_t got = read(first, left.data(), left.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            same = false;
+            break;
+        }
+        ssize_t have = 0;
+        while (have < got) {
+            const ssize_t more = read(second, right.data() + have, static_cast<std::size_t>(got - have));
+            if (more < 0 && errno == EINTR) continue;
+            if (more <= 0) break;
+            have += more;
+        }
+        same = have == got && std::equal(left.begin(), left.begin() + got, right.begin());
+        if (got == 0) {
+            char extra = 0;
+            same = same && read(second, &extra, 1) == 0;
+            break;
+        }
+    }
+    if (first >= 0) close(first);
+    if (second >= 0) close(second);
+    return same;
+}
+
+// Whether the bytes of `path` stand in Saves/ already: a copy an earlier
+// start made and could not remove the source of.
+bool alreadyInSaves(const std::string& path) {
+    struct stat source {};
+    if (stat(path.c_str(), &source) != 0) return false;
+    DIR* directory = opendir("Saves");
+    if (!directory) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string file = entry->d_name;
+        if (!file.ends_with(".txtsave")) continue;
+        struct stat here {};
+        const std::string candidate = "Saves/" + file;
+        if (stat(candidate.c_str(), &here) == 0 && S_ISREG(here.st_mode) && here.st_size == source.st_size &&
+            sameBytes(path, candidate)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+// The name shortened, a whole character at a time, to `columns` columns.
+std::string shortenedName(const std::string& name, int columns) {
+    const std::optional<std::u32string> characters = decodeUtf8(name);
+    if (!characters) return name.substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+    std::string shortened;
+    int used = 0;
+    for (const char32_t ch : *characters) {
+        used += characterWidth(ch);
+        if (used > columns) break;
+        shortened += encodeUtf8(ch);
+    }
+    return shortened;
+}
+
+// "name (2)", "name (3)" and so on, the name shortened so that the whole
+// still fits the world list's frame.
+std::string numberedName(const std::string& name, int number) {
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    return shortenedName(name, maxWorldNameColumns - static_cast<int>(suffix.size())) + suffix;
+}
+
+// The file copied whole (an atomic new file), then the source removed if it
+// can be; false leaves the target as it was. A termination request stops
+// the copy and removes what was written of it.
 bool moveFile(const std::string& from, const std::string& to) {
     if (rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) return false;
+    // Another file system, or a folder the game may not change: a copy.
     const int fd = openRegularFile(from);
     if (fd < 0) return false;
     AtomicFile copy;
@@ -116,7 +205,9 @@ bool moveFile(const std::string& from, const std::string& to) {
     char buffer[65536];
     for (ssize_t got = 0; ok && (got = read(fd, buffer, sizeof buffer)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
-        ok = got > 0 && writeAtomicFile(copy, std::string_view(buffer, static_cast<std::size_t>(got)));
+        checkForTermination();
+        ok = got > 0 && !terminationRequested() &&
+             writeAtomicFile(copy, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     close(fd);
     ok = ok && commitAtomicFile(copy);
@@ -124,6 +215,8 @@ bool moveFile(const std::string& from, const std::string& to) {
         abandonAtomicFile(copy);
         return false;
     }
+    // A source that cannot be removed stays; its bytes are found here at the
+    // next start, and it is not copied again.
     unlink(from.c_str());
     return true;
 }
@@ -148,7 +241,9 @@ std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
     std::vector<std::string> moved;
     if (sameFolder(oldFolder, "Saves")) return moved;
     const std::string oldList = oldFolder + "/saveslist";
-    const std::vector<std::string> files = worldsIn(oldFolder);
+    std::vector<std::string> files;
+    for (const std::string& name : worldsIn(oldFolder))
+        if (holdsWorld(oldFolder + "/" + name + ".txtsave")) files.push_back(name);
     if (files.empty()) return moved;
     // The old list's order first, then worlds it did not name.
     std::vector<std::string> order;
@@ -162,14 +257,22 @@ std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
     std::vector<std::string> taken = readSavesList();
     std::vector<std::string> movedFrom;
     for (const std::string& name : order) {
+        // A termination request is taken between worlds: each world is
+        // either here or there, never in both places.
+        checkForTermination();
+        if (terminationRequested()) break;
+        const std::string source = oldFolder + "/" + name + ".txtsave";
+        if (alreadyInSaves(source)) {
+            unlink(source.c_str());
+            movedFrom.push_back(name);
+            continue;
+        }
         std::string target = name;
         for (int n = 2; access(saveFilePath(target).c_str(), F_OK) == 0 ||
                         std::find(taken.begin(), taken.end(), target) != taken.end();
              ++n)
-            target = name + " (" + std::to_string(n) + ")";
-        if (!playableWorldName(target) ||
-            !moveFile(oldFolder + "/" + name + ".txtsave", saveFilePath(target)))
-            continue;
+            target = numberedName(name, n);
+        if (!playableWorldName(target) || !moveFile(source, saveFilePath(target))) continue;
         taken.push_back(target);
         moved.push_back(target);
         movedFrom.push_back(name);

@@ -20,7 +20,10 @@ std::vector<std::string> relistUnlistedSaves();
 
 // Moves the worlds of another Saves folder (where earlier versions kept
 // them, beside the game) into Saves/ and lists them, in the order of their
-// old list. A name that is taken already gets " (2)", " (3)" and so on, so
-// both worlds are kept. Moved names leave the old list. Returns the names
-// the worlds have now.
+// old list. Only files that hold a world move; one whose bytes stand in
+// Saves/ already (copied by an earlier start that could not remove it) is
+// not moved again. A name that is taken already gets " (2)", " (3)" and so
+// on, shortened to fit, so both worlds are kept. Moved names leave the old
+// list. A termination request stops the move between worlds. Returns the
+// names the moved worlds have now.
 std::vector<std::string> moveWorldsFrom(const std::string& oldFolder);

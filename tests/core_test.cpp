@@ -1,4 +1,5 @@
 #include "core/blocks.h"
+#include "core/data_paths.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/text_table.h"
@@ -7,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,6 +156,53 @@ TEST(TextTable, MissingFileKeepsThePreviousLanguage) {
     const std::string english = text[1];
     loadLanguagefile(text, "Klingon");
     EXPECT_EQ(text[1], english);
+}
+
+TEST(TextTable, ANameThatIsAPathOrHiddenReadsNoFile) {
+    ScratchDirectory scratch(true);
+    scratch.write("secret.txt", "SECRET\n");
+    scratch.write("Languages/.hidden.txt", "HIDDEN\n");
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    const TextTable english = text;
+    for (const char* name : {"../secret", ".hidden", "..", "sub/English", "..\\secret", "/etc/passwd"}) {
+        loadLanguagefile(text, name);
+        EXPECT_TRUE(text == english) << name;
+        EXPECT_FALSE(languageNameIsAFileName(name)) << name;
+    }
+    EXPECT_TRUE(languageNameIsAFileName("Polski"));
+}
+
+TEST(TextTable, OnlyRegularFilesAreReadAndOnlySoFar) {
+    ScratchDirectory scratch(true);
+    ASSERT_EQ(mkfifo("Languages/Fifo.txt", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "Languages/Zero.txt");
+    // An entry of 5,000 letters of two bytes each is cut at a letter's start.
+    std::string longLine;
+    for (int i = 0; i < 5000; ++i) longLine += "ł";
+    scratch.write("Languages/Long.txt", longLine + "\nsecond\n");
+    // A file of many megabytes is read only as far as a language file reaches.
+    scratch.write("Languages/Huge.txt", std::string(3 << 20, 'x') + "\nafter\n");
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    const TextTable english = text;
+    for (const char* name : {"Fifo", "Zero"}) {
+        loadLanguagefile(text, name);
+        EXPECT_TRUE(text == english) << name;
+    }
+    loadLanguagefile(text, "Long");
+    EXPECT_EQ(text[0].size(), maxLanguageLineBytes);
+    EXPECT_EQ(text[0].substr(0, 4), "łł");
+    EXPECT_EQ(text[1], "second");
+    loadLanguagefile(text, "Huge");
+    EXPECT_EQ(text[0], std::string(maxLanguageLineBytes, 'x'));
+    EXPECT_EQ(text[1], "second") << "the file ends at the bound, within its first line";
+}
+
+TEST(DataPaths, TheFolderTheGameStartsFromIsNotSearched) {
+    EXPECT_EQ(gameDataFolders("/home/p/.local/share/vorndale", "/opt/game/bin/vorndale"),
+              (std::vector<std::string>{"/home/p/.local/share/vorndale", "/opt/game/bin",
+                                        "/opt/game/share/vorndale"}));
 }
 
 TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {

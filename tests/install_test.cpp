@@ -1,6 +1,8 @@
 // The game as players install it: options, an installed prefix started from
 // anywhere, worlds in the player's data directory, and worlds moved over from
 // where earlier versions kept them.
+#include "console/virtual_console.h"
+#include "persistence/saves_list.h"
 #include "terminal_session.h"
 #include "test_support.h"
 
@@ -106,6 +108,74 @@ TEST(Install, WorldsBesideAnOldBuildMoveToTheHomeAndClashesKeepBoth) {
     EXPECT_EQ(scratch.read(saves + "clash.txtsave"), "30\nnew clash");
     EXPECT_EQ(scratch.read(saves + "clash (2).txtsave"), "30\nold clash");
     EXPECT_FALSE(fs::exists(old / "Saves")) << "nothing is left behind to be lost";
+}
+
+TEST(Install, OnlyWorldsMoveAndEachOnlyOnce) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    const std::string world = "30\nworld";
+    const std::string long34(34, 'n');
+    scratch.write("old/saveslist", "\nkeep\n" + long34);
+    scratch.write("old/keep.txtsave", world + " keep");
+    scratch.write("old/" + long34 + ".txtsave", world + " long");
+    scratch.write("Saves/" + long34 + ".txtsave", world + " long here");
+    scratch.write("Saves/saveslist", "\n" + long34 + "\ncopied");
+    // Copied by an earlier start that could not remove the source.
+    scratch.write("old/copied.txtsave", world + " copied");
+    scratch.write("Saves/copied.txtsave", world + " copied");
+    // Not worlds: an empty file, a folder, links.
+    scratch.write("old/empty.txtsave", "");
+    fs::create_directory("old/folder.txtsave");
+    fs::create_symlink("nowhere.txtsave", "old/dangling.txtsave");
+    fs::create_symlink("keep.txtsave", "old/linked.txtsave");
+    VirtualConsole console;
+    const std::string shortened = std::string(30, 'n') + " (2)";
+    EXPECT_EQ(moveWorldsFrom("old"), (std::vector<std::string>{"keep", shortened}));
+    EXPECT_EQ(scratch.read("Saves/keep.txtsave"), world + " keep");
+    EXPECT_EQ(scratch.read("Saves/" + shortened + ".txtsave"), world + " long");
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\n" + long34 + "\ncopied\nkeep\n" + shortened);
+    EXPECT_FALSE(fs::exists("old/copied.txtsave")) << "its bytes were here already";
+    EXPECT_FALSE(fs::exists("Saves/copied (2).txtsave"));
+    for (const char* left : {"old/empty.txtsave", "old/folder.txtsave"})
+        EXPECT_TRUE(fs::exists(left)) << left;
+    for (const char* link : {"old/dangling.txtsave", "old/linked.txtsave"})
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link;
+    EXPECT_FALSE(fs::exists("Saves/empty.txtsave"));
+    EXPECT_FALSE(fs::exists("Saves/linked.txtsave"));
+    // A world that could not leave is found here at the next start.
+    scratch.write("old/keep.txtsave", world + " keep");
+    EXPECT_TRUE(moveWorldsFrom("old").empty());
+    EXPECT_FALSE(fs::exists("Saves/keep (2).txtsave"));
+    EXPECT_FALSE(fs::exists("old/keep.txtsave"));
+}
+
+TEST(Install, ATerminationRequestStopsTheMoveBetweenWorlds) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    scratch.write("old/a.txtsave", "30\na");
+    scratch.write("old/b.txtsave", "30\nb");
+    VirtualConsole console;
+    requestTermination(143);
+    EXPECT_TRUE(moveWorldsFrom("old").empty());
+    EXPECT_TRUE(fs::exists("old/a.txtsave"));
+    EXPECT_FALSE(fs::exists("Saves/a.txtsave"));
+}
+
+TEST(Install, ThePlayerIsToldWhatWasMovedAndFromWhere) {
+    ScratchDirectory scratch;
+    const fs::path old = scratch.path() / "oldbuild";
+    fs::create_directories(old);
+    fs::copy_file(binary, old / "vorndale");
+    fs::copy(fs::path(VORNDALE_SOURCE_DIR) / "data/Languages", old / "Languages",
+             fs::copy_options::recursive);
+    scratch.write("oldbuild/Saves/saveslist", "\nalpha");
+    scratch.write("oldbuild/Saves/alpha.txtsave", "30\nalpha");
+    TerminalSession session(asPlayer(scratch.path() / "home", (old / "vorndale").string()));
+    EXPECT_TRUE(session.waitFor("These worlds were moved here from " + (old / "Saves").string() + ":"))
+        << session.screen();
+    EXPECT_TRUE(session.waitFor("     alpha")) << session.screen();
+    session.send("x");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
 }
 
 } // namespace

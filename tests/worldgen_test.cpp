@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -307,6 +309,19 @@ TEST(Structures, BrokenTreeFilesPlaceNothingAndNeverLeaveTheGrid) {
     ScratchDirectory missing;
     World world = grassland(40);
     const GridCells before = world.cells;
+    build("tree", 3, world.map(), 100, 20, 40);
+    EXPECT_EQ(world.cells, before);
+}
+
+TEST(Structures, OnlyRegularTreeFilesAreReadAndWithoutBlocking) {
+    ScratchDirectory scratch;
+    std::filesystem::create_directory("Structures");
+    ASSERT_EQ(mkfifo("Structures/tree3.txtstruct", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "Structures/tree4.txtstruct");
+    VirtualConsole console;
+    World world = grassland(40);
+    const GridCells before = world.cells;
+    build("tree", 2, world.map(), 100, 20, 40);
     build("tree", 3, world.map(), 100, 20, 40);
     EXPECT_EQ(world.cells, before);
 }
