@@ -122,7 +122,9 @@ void worldLoop(GameState& s, World& world, Autosave& autosave) {
     setConsoleIdleWork(
         [&] {
             autosaveTick(autosave, save);
-            notice.show(autosave, s);
+            // Not over the screenshot view's small font: the play frame's
+            // rows are elsewhere there. The next frame shows it.
+            if (consoleFontSize() == 30) notice.show(autosave, s);
         },
         autosave.intervalMs > 0 ? 1000 : 0);
     try {

@@ -92,8 +92,11 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
     return false;
 }
 
-int openRegularFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// Opens `path` with `flags` and keeps it only if it is a regular file.
+int openOnlyRegular(const std::string& path, int flags, mode_t mode = 0) {
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -102,6 +105,16 @@ int openRegularFile(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+int openRegularFile(const std::string& path) {
+    return openOnlyRegular(path, O_RDONLY);
+}
+
+int openLockFile(const std::string& path) {
+    return openOnlyRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
 }
 
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {

@@ -46,6 +46,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
 // Opens `path` for reading only if it is a regular file, without blocking on
 // FIFOs or devices. Returns -1 otherwise (errno tells why).
 int openRegularFile(const std::string& path);
+// The same for a lock file, created if missing and never through a link.
+int openLockFile(const std::string& path);
 
 // At most `maxBytes` of a regular file (opened as above); nothing when it
 // cannot be opened or is not a regular file. A longer file is cut off there.

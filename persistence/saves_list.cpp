@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <limits>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,21 +22,7 @@ namespace {
 // The list's bytes as they stand; empty when there is no list or it is not a
 // regular file.
 std::string readSavesListBytes(const std::string& path = savesListPath) {
-    std::string bytes;
-    const int fd = openRegularFile(path);
-    if (fd < 0) return bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(fd);
-    return bytes;
+    return readRegularFile(path, std::numeric_limits<std::size_t>::max()).value_or(std::string());
 }
 
 std::vector<std::string> namesIn(const std::string& bytes) {

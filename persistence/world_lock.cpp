@@ -1,30 +1,15 @@
 #include "persistence/world_lock.h"
 
+#include "persistence/atomic_file.h"
 #include "persistence/world_names.h"
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A lock file is opened without following a link and without blocking on
-// whatever may have been planted at its name; only a regular file is used.
-int openLockFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
 
 void closeLock(int& fd) {
     if (fd >= 0) close(fd);

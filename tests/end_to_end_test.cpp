@@ -143,21 +143,6 @@ TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
 
 namespace {
 
-// From the first main menu to play in a new world of seed 5.
-void createWorld(const TerminalSession& session, const std::string& name, const std::string& width) {
-    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
-    session.type(name);
-    session.send("Enter");
-    session.type("5");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
-    session.type(width);
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
-}
-
 TEST(EndToEnd, SignalsDuringPlaySaveTheWorldFirst) {
     for (const auto& [signal, status] : {std::pair<std::string, std::string>{"TERM", "143"},
                                          {"HUP", "129"},
@@ -166,7 +151,7 @@ TEST(EndToEnd, SignalsDuringPlaySaveTheWorldFirst) {
         SCOPED_TRACE(signal);
         ScratchDirectory scratch(true);
         TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + "'; echo $? > status");
-        ASSERT_NO_FATAL_FAILURE(createWorld(session, "kept", "30"));
+        ASSERT_EQ(createWorld(session, "kept", "30"), "");
         session.send("d");
         runCommand("kill -" + signal + " $(cat pid)");
         EXPECT_EQ(waitForFile("status"), status);
@@ -183,7 +168,7 @@ TEST(EndToEnd, ASaveThatFailsAsTheGameEndsIsReportedAfterTheTerminalIsBack) {
     ScratchDirectory scratch(true);
     TerminalSession session("stty -g > before; " + binary +
                             " --autosave 0 2> err; echo $? > status; stty -g > after");
-    ASSERT_NO_FATAL_FAILURE(createWorld(session, "kept", "30"));
+    ASSERT_EQ(createWorld(session, "kept", "30"), "");
     // A folder where the save file must go: renaming onto it fails, even for root.
     std::filesystem::remove("Saves/kept.txtsave");
     std::filesystem::create_directory("Saves/kept.txtsave");
@@ -295,7 +280,7 @@ TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
 TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
     ScratchDirectory scratch(true);
     TerminalSession session(binary, 100, 45);
-    ASSERT_NO_FATAL_FAILURE(createWorld(session, "resized", "60"));
+    ASSERT_EQ(createWorld(session, "resized", "60"), "");
     session.resize(50, 12);
     EXPECT_TRUE(session.waitFor("Terminal too small, needs 40x19 (50x12)")) << session.screen();
     session.resize(100, 45);

@@ -15,22 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 const std::string binary = VORNDALE_BINARY;
 
-// From the first main menu to play in a new world of seed 5.
-void createWorld(const TerminalSession& session, const std::string& name, const std::string& width) {
-    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
-    session.send("Enter");
-    if (session.waitFor("Your worlds", 500)) session.send("E");
-    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
-    session.type(name);
-    session.send("Enter");
-    session.type("5");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
-    session.type(width);
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
-}
-
 std::string headerLine(const std::string& screen) {
     const auto start = screen.find("X: ");
     return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
@@ -39,7 +23,7 @@ std::string headerLine(const std::string& screen) {
 TEST(LostWorlds, ANewWorldCannotTakeTheNameOfASavedOne) {
     ScratchDirectory scratch(true);
     TerminalSession session(binary);
-    ASSERT_NO_FATAL_FAILURE(createWorld(session, "tenk", "100"));
+    ASSERT_EQ(createWorld(session, "tenk", "100"), "");
     session.send("d");
     session.send("Escape");
     ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
@@ -63,7 +47,7 @@ TEST(LostWorlds, AfterAKillTheLastAutosaveIsListedAndPlays) {
     std::string header;
     {
         TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + " --autosave 1'");
-        ASSERT_NO_FATAL_FAILURE(createWorld(session, "crash", "200"));
+        ASSERT_EQ(createWorld(session, "crash", "200"), "");
         for (int step = 0; step < 4; ++step) session.send("d");
         ASSERT_TRUE(session.waitFor("X: ")) << session.screen();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -86,7 +70,7 @@ TEST(LostWorlds, AFailedAutosaveIsSaidOnScreen) {
     ScratchDirectory scratch(true);
     fs::create_directories("Saves/saveslist.lock");
     TerminalSession session(binary + " --autosave 1");
-    ASSERT_NO_FATAL_FAILURE(createWorld(session, "unlisted", "60"));
+    ASSERT_EQ(createWorld(session, "unlisted", "60"), "");
     EXPECT_TRUE(session.waitFor("Autosave failed: Is a directory")) << session.screen();
 }
 
@@ -94,7 +78,7 @@ TEST(LostWorlds, TwoCopiesOnOneDataDirectory) {
     ScratchDirectory scratch(true);
     TerminalSession first(binary + " --autosave 0");
     TerminalSession second(binary + " --autosave 0");
-    ASSERT_NO_FATAL_FAILURE(createWorld(first, "one", "60"));
+    ASSERT_EQ(createWorld(first, "one", "60"), "");
     // The first copy saved nothing yet; the second sees an empty dialog and
     // cannot take the name the first has open.
     ASSERT_TRUE(second.waitFor("Settings")) << second.screen();
@@ -119,13 +103,16 @@ TEST(LostWorlds, TwoCopiesOnOneDataDirectory) {
     const std::string list = scratch.read("Saves/saveslist");
     EXPECT_TRUE(list == "\none\ntwo" || list == "\ntwo\none") << list;
     // The first plays "one" again; the second cannot open it meanwhile.
+    // "one" is second in the list when the second copy listed first.
+    const bool oneIsSecond = list.starts_with("\ntwo");
     first.send("Enter");
     ASSERT_TRUE(first.waitFor("Your worlds")) << first.screen();
+    if (oneIsSecond) first.send("s");
     first.send("Enter");
     ASSERT_TRUE(first.waitFor("Walking mode")) << first.screen();
     second.send("Enter");
     ASSERT_TRUE(second.waitFor("Your worlds")) << second.screen();
-    if (list.starts_with("\ntwo")) second.send("s");
+    if (oneIsSecond) second.send("s");
     second.send("Enter");
     EXPECT_TRUE(second.waitFor("This world is open in another window.")) << second.screen();
     EXPECT_TRUE(second.waitFor("Your worlds")) << "the list stays";

@@ -111,3 +111,30 @@ std::string waitForFile(const std::string& path, int timeoutMs) {
     }
     return "<timed out waiting for " + path + ">";
 }
+
+std::string createWorld(const TerminalSession& session, const std::string& name, const std::string& width) {
+    if (!session.waitFor("Settings")) return "no main menu:\n" + session.screen();
+    session.send("Enter");
+    // The dialog, or first the world list when worlds are saved.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const std::string screen = session.screen();
+        if (screen.find("Name your world:") != std::string::npos) break;
+        if (screen.find("Your worlds") != std::string::npos) {
+            session.send("E");
+            if (!session.waitFor("Name your world:")) return "no dialog:\n" + session.screen();
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return "no dialog:\n" + screen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    session.type(name);
+    session.send("Enter");
+    session.type("5");
+    session.send("Enter");
+    if (!session.waitFor("World width")) return "no width prompt:\n" + session.screen();
+    session.type(width);
+    session.send("Enter");
+    if (!session.waitFor("Walking mode")) return "no play:\n" + session.screen();
+    return {};
+}

@@ -32,6 +32,11 @@ class TerminalSession {
     bool viewerStarted_ = false;
 };
 
+// From the first main menu (or any menu before the dialog) to play in a new
+// world of seed 5. Empty when it got there; otherwise what went wrong, with
+// the screen.
+std::string createWorld(const TerminalSession& session, const std::string& name, const std::string& width);
+
 // Runs a shell command and returns its standard output.
 std::string runCommand(const std::string& command);
 // Waits until `path` exists and returns its contents without the final line break.
