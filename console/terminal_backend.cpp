@@ -273,6 +273,21 @@ int cursesColour(int windowsColour, bool sixteenColours) {
     return base + ((sixteenColours && (windowsColour & 8)) ? 8 : 0);
 }
 
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x0F;
+    if (sixteenColours)
+        return {static_cast<short>(cursesColour(foreground, true)),
+                static_cast<short>(cursesColour(background, true)), A_NORMAL};
+    if (background & 8)
+        return {static_cast<short>(cursesColour(background & 7, false)),
+                static_cast<short>(cursesColour(foreground & 7, false)),
+                static_cast<unsigned>(A_REVERSE | A_BOLD | ((foreground & 8) ? A_UNDERLINE : A_NORMAL))};
+    return {static_cast<short>(cursesColour(foreground & 7, false)),
+            static_cast<short>(cursesColour(background, false)),
+            static_cast<unsigned>((foreground & 8) ? A_BOLD : A_NORMAL)};
+}
+
 std::vector<unsigned char> translateCursesKey(int key) {
     switch (key) {
     case KEY_UP:

@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -24,3 +25,17 @@ std::vector<unsigned char> translateCursesKey(int key);
 
 // A Windows attribute colour (0 to 15) as a curses colour number.
 int cursesColour(int windowsColour, bool sixteenColours);
+
+// How a console attribute is drawn on a terminal: curses colour numbers and
+// attributes. With 16 colours the mapping is direct. With 8, a bright text
+// colour is bold; a bright background is drawn in reverse video with bold
+// (which most terminals show as the bright colour), the cell's text colour
+// then being underlined when it was bright. So any two looks that differ on
+// 16 colours still differ on 8.
+struct TerminalLook {
+    short foreground;
+    short background;
+    unsigned attributes; // curses A_* bits
+    bool operator==(const TerminalLook&) const = default;
+};
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours);

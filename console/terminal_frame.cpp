@@ -8,7 +8,6 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
-#include <curses.h>
 
 namespace {
 
@@ -173,19 +172,4 @@ void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int 
                                    ? model.worldWindow
                                    : WorldWindow{0, model.usedHeight, 0, model.usedWidth, -1, -1};
     composeHalfSize(model, window, frame);
-}
-
-TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
-    const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x0F;
-    if (sixteenColours)
-        return {static_cast<short>(cursesColour(foreground, true)),
-                static_cast<short>(cursesColour(background, true)), A_NORMAL};
-    if (background & 8)
-        return {static_cast<short>(cursesColour(background & 7, false)),
-                static_cast<short>(cursesColour(foreground & 7, false)),
-                static_cast<unsigned>(A_REVERSE | A_BOLD | ((foreground & 8) ? A_UNDERLINE : A_NORMAL))};
-    return {static_cast<short>(cursesColour(foreground & 7, false)),
-            static_cast<short>(cursesColour(background, false)),
-            static_cast<unsigned>((foreground & 8) ? A_BOLD : A_NORMAL)};
 }

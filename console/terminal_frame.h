@@ -25,17 +25,3 @@ void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int 
 // The character a cell shows: blank cells with a grid-line flag show the line
 // at their edge (otherwise wood would look like sand).
 char32_t visibleCharacter(const ScreenCell& cell);
-
-// How a console attribute is drawn on a terminal: curses colour numbers and
-// attributes. With 16 colours the mapping is direct. With 8, a bright text
-// colour is bold; a bright background is drawn in reverse video with bold
-// (which most terminals show as the bright colour), the cell's text colour
-// then being underlined when it was bright. So any two looks that differ on
-// 16 colours still differ on 8.
-struct TerminalLook {
-    short foreground;
-    short background;
-    unsigned attributes; // curses A_* bits
-    bool operator==(const TerminalLook&) const = default;
-};
-TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours);

@@ -1,10 +1,6 @@
 #include "core/data_paths.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "persistence/atomic_file.h"
 
 namespace {
 
@@ -14,32 +10,13 @@ std::vector<std::string>& searchFolders() {
     return folders;
 }
 
-bool isDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string parentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of("/\\");
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return ".";
-}
-
 } // namespace
-
-std::string playerDataDirectory() {
-    if (const char* chosen = std::getenv("VORNDALE_DATA_DIR"); chosen && *chosen) return chosen;
-    // The XDG rules ignore a relative XDG_DATA_HOME.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/vorndale";
-    return homeDirectory() + "/.local/share/vorndale";
-}
 
 std::vector<std::string> gameDataFolders(const std::string& dataDirectory, const std::string& executable) {
     std::vector<std::string> folders{dataDirectory};
@@ -56,14 +33,16 @@ void setGameDataFolders(std::vector<std::string> folders) {
 std::string findGameDataFile(const std::string& relativePath) {
     for (const std::string& folder : searchFolders()) {
         const std::string path = folder + "/" + relativePath;
-        if (access(path.c_str(), R_OK) == 0) return path;
+        if (fileStatus(path).kind != FileKind::Missing) return path;
     }
     return relativePath;
 }
 
 bool makeDirectories(const std::string& path) {
-    if (path.empty() || isDirectory(path)) return !path.empty();
+    if (path.empty()) return false;
+    if (fileStatus(path).kind == FileKind::Folder) return true;
     const std::string parent = parentOf(path);
-    if (parent != path && !isDirectory(parent) && !makeDirectories(parent)) return false;
-    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+    if (parent != path && fileStatus(parent).kind != FileKind::Folder && !makeDirectories(parent))
+        return false;
+    return makeFolder(path);
 }

@@ -1,4 +1,5 @@
-// Where the game keeps worlds and finds the files it ships with.
+// Where the game keeps worlds and finds the files it ships with (one source
+// file per platform: data_paths_posix.cpp, data_paths_windows.cpp).
 //
 // Worlds live in the player's data directory: $VORNDALE_DATA_DIR, else
 // $XDG_DATA_HOME/vorndale, else ~/.local/share/vorndale. The game works in
@@ -30,3 +31,9 @@ std::string findGameDataFile(const std::string& relativePath);
 
 // Creates a directory and its parents; false when it cannot.
 bool makeDirectories(const std::string& path);
+// Makes `path` the working directory; false (errno set) when it cannot.
+bool enterFolder(const std::string& path);
+// The absolute form of an existing path (the path itself when it cannot be had).
+std::string absolutePath(const std::string& path);
+// Where the running program's executable is.
+std::string executablePath();

@@ -25,9 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace {
 
@@ -181,7 +179,7 @@ void showMovedWorlds(const GameState& s) {
 int playGame(GameState& s) {
     SetConsoleFontSize(30);
     SetConsolePosition(600, 0, 680, 1050);
-    mkdir("Saves", 0755);
+    makeFolder("Saves");
     // Left by copies of the game that were killed while they saved.
     removeStaleTemporaryFiles("Saves");
     relistUnlistedSaves();
@@ -289,25 +287,12 @@ int playGame(GameState& s) {
 
 namespace {
 
-std::string absolutePath(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    std::string absolute = resolved ? resolved : path;
-    std::free(resolved);
-    return absolute;
-}
-
-std::string executablePath() {
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string(".");
-}
-
 // Works in the player's data directory from here on; shipped files are found
 // by their search path. False (with the reason on standard error) when the
 // directory cannot be used.
 bool enterDataDirectory() {
     const std::string dataDirectory = playerDataDirectory();
-    if (!makeDirectories(dataDirectory) || chdir(dataDirectory.c_str()) != 0) {
+    if (!makeDirectories(dataDirectory) || !enterFolder(dataDirectory)) {
         std::cerr << "vorndale: cannot use the data directory " << dataDirectory << ": "
                   << std::strerror(errno) << std::endl;
         return false;

@@ -4,6 +4,7 @@
 #include "console/text_width.h"
 #include "core/random.h"
 #include "core/text_table.h"
+#include "persistence/atomic_file.h"
 #include "persistence/load_world.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
@@ -11,12 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,7 +77,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleAttribute(0x0B);
             std::cout << "the world name is too long";
             // A refused name leaves no empty save file behind.
-            if (probe.created) unlink(saveFilePath(worldName).c_str());
+            if (probe.created) removeFile(saveFilePath(worldName));
         } else if (probeOk) {
             validName = true;
             setConsoleCursorPosition(0, 4);
@@ -153,31 +151,29 @@ NameProbe probeWorldName(const std::string& worldName) {
     const std::string path = saveFilePath(worldName);
     const auto refuse = [&](int error) {
         probe.outcome = NameProbe::Outcome::Refused;
-        probe.reason = std::strerror(error);
+        probe.reason = systemErrorText(error);
         return probe;
     };
     // An existing save is never opened here (a FIFO would block an open), and
     // never replaced: a new world of a saved world's name would overwrite it.
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return refuse(EISDIR);
-        if (!S_ISREG(info.st_mode)) return refuse(EEXIST);
-        if (info.st_size > 0 || savesListContains(worldName))
+    const FileStatus existing = fileStatus(path);
+    if (existing.error != 0) return refuse(existing.error);
+    if (existing.kind == FileKind::Folder) return refuse(EISDIR);
+    if (existing.kind != FileKind::Missing && existing.kind != FileKind::Regular) return refuse(EEXIST);
+    if (existing.kind == FileKind::Regular) {
+        if (existing.size > 0 || savesListContains(worldName))
             probe.outcome = NameProbe::Outcome::Taken;
         else if (worldOpenElsewhere(worldName))
             probe.outcome = NameProbe::Outcome::OpenElsewhere;
         return probe;
     }
-    if (errno != ENOENT) return refuse(errno);
     // A listed world whose file has gone is still the player's world.
     if (savesListContains(worldName)) {
         probe.outcome = NameProbe::Outcome::Taken;
         return probe;
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return refuse(errno);
+    if (const int error = createNewFile(path); error != 0) return refuse(error);
     probe.created = true;
-    close(fd);
     return probe;
 }
 

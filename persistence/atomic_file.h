@@ -1,12 +1,17 @@
+// The game's files, the one place that talks to the system about them
+// (atomic_file_posix.cpp, atomic_file_windows.cpp). Paths are UTF-8.
+//
 // Files that are replaced whole: written to a fresh temporary file beside the
 // target, synced, then renamed over it, so that a crash or a full disk at any
 // moment leaves either the complete old file or the complete new one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct AtomicFile {
     std::string path;
@@ -52,3 +57,30 @@ int openLockFile(const std::string& path);
 // At most `maxBytes` of a regular file (opened as above); nothing when it
 // cannot be opened or is not a regular file. A longer file is cut off there.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
+
+enum class FileKind { Missing, Regular, Folder, Link, Other };
+
+struct FileStatus {
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0;
+    // Why the status could not be read (0 when it could, or the file is missing).
+    int error = 0;
+};
+
+// What stands at `path`; with `followLinks` false a link is reported as such.
+FileStatus fileStatus(const std::string& path, bool followLinks = true);
+// The names in a folder (not "." or ".."); empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
+// Whether two paths name the same existing folder.
+bool sameFolder(const std::string& a, const std::string& b);
+// Creates an empty file that must not exist yet, never through a link.
+// Returns 0, or the system's error number.
+int createNewFile(const std::string& path);
+// Renames, replacing the target; false (errno set) when the system refuses.
+bool renameFile(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);
+bool removeFolder(const std::string& path);
+// Creates one folder; true when it is there afterwards.
+bool makeFolder(const std::string& path);
+// The system's words for an error number.
+std::string systemErrorText(int error);

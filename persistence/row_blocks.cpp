@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <sys/mman.h>
 
 namespace {
 
@@ -101,19 +100,6 @@ bool encodeRowStreaming(Map map, int Xsize, int y, std::string& out, std::size_t
     appendRun(out, key, Xsize - start);
     out += "-1000\n";
     return true;
-}
-
-RowBuffer::RowBuffer(std::size_t cells) {
-    if (cells == 0) return;
-    void* memory =
-        mmap(nullptr, cells * sizeof(BlockId), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return;
-    cells_ = static_cast<BlockId*>(memory);
-    size_ = cells;
-}
-
-RowBuffer::~RowBuffer() {
-    if (cells_) munmap(cells_, size_ * sizeof(BlockId));
 }
 
 void copyRowsIn(Map map, int Xsize, int top, int count, const BlockId* rows, std::size_t rowsSize,

@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <limits>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,33 +72,19 @@ namespace {
 std::vector<std::string> worldsIn(const std::string& folder) {
     const std::string extension = ".txtsave";
     std::vector<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory) return names;
-    while (const dirent* entry = readdir(directory)) {
-        const std::string file = entry->d_name;
+    for (const std::string& file : folderEntries(folder)) {
         if (file.size() <= extension.size() || !file.ends_with(extension)) continue;
         const std::string name = file.substr(0, file.size() - extension.size());
         if (playableWorldName(name)) names.push_back(name);
     }
-    closedir(directory);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool sameFolder(const std::string& a, const std::string& b) {
-    char* first = realpath(a.c_str(), nullptr);
-    char* second = realpath(b.c_str(), nullptr);
-    const bool same = first && second && std::string(first) == second;
-    std::free(first);
-    std::free(second);
-    return same;
 }
 
 // A file that holds a world, by the rule the start-up recovery uses; a
 // link (dangling or not), a folder or an empty file is not one.
 bool holdsWorld(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readSaveWidth(path).has_value();
+    return fileStatus(path, false).kind == FileKind::Regular && readSaveWidth(path).has_value();
 }
 
 bool sameBytes(const std::string& a, const std::string& b) {
@@ -138,24 +122,16 @@ bool sameBytes(const std::string& a, const std::string& b) {
 // Whether the bytes of `path` stand in Saves/ already: a copy an earlier
 // start made and could not remove the source of.
 bool alreadyInSaves(const std::string& path) {
-    struct stat source {};
-    if (stat(path.c_str(), &source) != 0) return false;
-    DIR* directory = opendir("Saves");
-    if (!directory) return false;
-    bool found = false;
-    while (const dirent* entry = readdir(directory)) {
-        const std::string file = entry->d_name;
+    const FileStatus source = fileStatus(path);
+    if (source.kind != FileKind::Regular) return false;
+    for (const std::string& file : folderEntries("Saves")) {
         if (!file.ends_with(".txtsave")) continue;
-        struct stat here {};
         const std::string candidate = "Saves/" + file;
-        if (stat(candidate.c_str(), &here) == 0 && S_ISREG(here.st_mode) && here.st_size == source.st_size &&
-            sameBytes(path, candidate)) {
-            found = true;
-            break;
-        }
+        const FileStatus here = fileStatus(candidate);
+        if (here.kind == FileKind::Regular && here.size == source.size && sameBytes(path, candidate))
+            return true;
     }
-    closedir(directory);
-    return found;
+    return false;
 }
 
 // The name shortened, a whole character at a time, to `columns` columns.
@@ -183,7 +159,7 @@ std::string numberedName(const std::string& name, int number) {
 // can be; false leaves the target as it was. A termination request stops
 // the copy and removes what was written of it.
 bool moveFile(const std::string& from, const std::string& to) {
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    if (renameFile(from, to)) return true;
     // Another file system, or a folder the game may not change: a copy.
     const int fd = openRegularFile(from);
     if (fd < 0) return false;
@@ -204,7 +180,7 @@ bool moveFile(const std::string& from, const std::string& to) {
     }
     // A source that cannot be removed stays; its bytes are found here at the
     // next start, and it is not copied again.
-    unlink(from.c_str());
+    removeFile(from);
     return true;
 }
 
@@ -250,12 +226,12 @@ std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
         if (terminationRequested()) break;
         const std::string source = oldFolder + "/" + name + ".txtsave";
         if (alreadyInSaves(source)) {
-            unlink(source.c_str());
+            removeFile(source);
             movedFrom.push_back(name);
             continue;
         }
         std::string target = name;
-        for (int n = 2; access(saveFilePath(target).c_str(), F_OK) == 0 ||
+        for (int n = 2; fileStatus(saveFilePath(target), false).kind != FileKind::Missing ||
                         std::find(taken.begin(), taken.end(), target) != taken.end();
              ++n)
             target = numberedName(name, n);
@@ -271,8 +247,8 @@ std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
     for (const std::string& name : readSavesList(oldList))
         if (std::find(movedFrom.begin(), movedFrom.end(), name) == movedFrom.end()) rest += '\n' + name;
     if (rest.empty()) {
-        unlink(oldList.c_str());
-        rmdir(oldFolder.c_str());
+        removeFile(oldList);
+        removeFolder(oldFolder);
     } else {
         replaceFileAtomically(oldList, rest, error);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -187,4 +188,67 @@ std::string writableFolderProblem(const std::string& folder) {
     close(fd);
     unlink(probe.c_str());
     return {};
+}
+
+FileStatus fileStatus(const std::string& path, bool followLinks) {
+    struct stat info {};
+    FileStatus status;
+    if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) status.error = errno;
+        return status;
+    }
+    status.size = static_cast<std::uint64_t>(info.st_size);
+    status.kind = S_ISREG(info.st_mode)   ? FileKind::Regular
+                  : S_ISDIR(info.st_mode) ? FileKind::Folder
+                  : S_ISLNK(info.st_mode) ? FileKind::Link
+                                          : FileKind::Other;
+    return status;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return names;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(directory);
+    return names;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    char* first = realpath(a.c_str(), nullptr);
+    char* second = realpath(b.c_str(), nullptr);
+    const bool same = first && second && std::string(first) == second;
+    std::free(first);
+    std::free(second);
+    return same;
+}
+
+int createNewFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+bool removeFolder(const std::string& path) {
+    return rmdir(path.c_str()) == 0;
+}
+
+bool makeFolder(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && fileStatus(path).kind == FileKind::Folder);
+}
+
+std::string systemErrorText(int error) {
+    return std::strerror(error);
 }
