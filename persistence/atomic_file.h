@@ -25,6 +25,8 @@ struct AtomicFile {
 
 // The temporary file of `path` for this process: "<path>.<pid>.tmp".
 std::string temporaryFilePath(const std::string& path);
+// Whether the process of that number still runs (as far as can be told).
+bool processIsRunning(long process);
 
 // Creates the temporary file. A stale one from an earlier crash is removed
 // first; the new one is created exclusively and never through a link, so
@@ -53,6 +55,11 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
 int openRegularFile(const std::string& path);
 // The same for a lock file, created if missing and never through a link.
 int openLockFile(const std::string& path);
+// Takes the system's exclusive lock on an open file without waiting: it
+// belongs to this open file and goes when it is closed or the process ends.
+// False when it cannot be had, with `busy` set when another holder has it.
+bool lockFileExclusively(int fd, bool& busy);
+void closeFile(int fd);
 
 // At most `maxBytes` of a regular file (opened as above); nothing when it
 // cannot be opened or is not a regular file. A longer file is cut off there.

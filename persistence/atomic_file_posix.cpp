@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ bool fail(AtomicFile& file) {
 
 std::string temporaryFilePath(const std::string& path) {
     return path + "." + std::to_string(getpid()) + ".tmp";
+}
+
+bool processIsRunning(long process) {
+    // EPERM: it runs, as another user.
+    return kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
 }
 
 bool beginAtomicFile(AtomicFile& file, const std::string& path) {
@@ -85,14 +91,6 @@ void abandonAtomicFile(AtomicFile& file) {
     file.created = false;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error) {
-    AtomicFile file;
-    if (beginAtomicFile(file, path) && writeAtomicFile(file, contents) && commitAtomicFile(file)) return true;
-    error = file.error;
-    abandonAtomicFile(file);
-    return false;
-}
-
 namespace {
 
 // Opens `path` with `flags` and keeps it only if it is a regular file.
@@ -116,78 +114,6 @@ int openRegularFile(const std::string& path) {
 
 int openLockFile(const std::string& path) {
     return openOnlyRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
-}
-
-std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = openRegularFile(path);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (bytes.size() < maxBytes) {
-        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(fd);
-    return bytes;
-}
-
-namespace {
-
-// The process a temporary file name belongs to ("x.txtsave.<pid>.tmp"), or 0
-// for a name without a number (as earlier versions named them).
-long temporaryFileOwner(const std::string& name) {
-    const std::string suffix = ".tmp";
-    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return -1;
-    const std::string stem = name.substr(0, name.size() - suffix.size());
-    const auto dot = stem.rfind('.');
-    if (dot == std::string::npos) return 0;
-    const std::string digits = stem.substr(dot + 1);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stol(digits);
-}
-
-} // namespace
-
-int removeStaleTemporaryFiles(const std::string& folder) {
-    DIR* directory = opendir(folder.c_str());
-    if (!directory) return 0;
-    int removed = 0;
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        const long owner = temporaryFileOwner(name);
-        if (owner < 0) continue;
-        // A process that still runs may be writing it right now.
-        if (owner > 0 && (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)) continue;
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        // Files and links only: a folder of that name is not ours.
-        if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
-        if (unlink(path.c_str()) == 0) ++removed;
-    }
-    closedir(directory);
-    return removed;
-}
-
-std::string writableFolderProblem(const std::string& folder) {
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return std::strerror(errno);
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0) return std::strerror(errno);
-    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
-    // Permissions, a read-only file system, a full inode table: only trying
-    // tells, whoever the player is.
-    const std::string probe = temporaryFilePath(folder + "/.write-test");
-    unlink(probe.c_str());
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return std::strerror(errno);
-    close(fd);
-    unlink(probe.c_str());
-    return {};
 }
 
 FileStatus fileStatus(const std::string& path, bool followLinks) {
@@ -251,4 +177,17 @@ bool makeFolder(const std::string& path) {
 
 std::string systemErrorText(int error) {
     return std::strerror(error);
+}
+
+bool lockFileExclusively(int fd, bool& busy) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) break;
+    }
+    busy = errno == EWOULDBLOCK;
+    return false;
+}
+
+void closeFile(int fd) {
+    close(fd);
 }

@@ -4,15 +4,13 @@
 #include "persistence/world_names.h"
 
 #include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <sys/file.h>
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
 void closeLock(int& fd) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) closeFile(fd);
     fd = -1;
 }
 
@@ -48,9 +46,9 @@ bool lockWorld(const std::string& worldName, WorldLock& lock) {
     if (!worldNameStaysInSavesFolder(worldName)) return true;
     const int fd = openLockFile(worldLockPath(worldName));
     if (fd < 0) return true;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
-        close(fd);
+    bool busy = false;
+    if (!lockFileExclusively(fd, busy)) {
+        closeFile(fd);
         return !busy;
     }
     lock.fd_ = fd;
@@ -70,21 +68,20 @@ bool SavesListLock::acquire(std::string& error, int maxWaitMs) {
     closeLock(fd_);
     const int fd = openLockFile("Saves/saveslist.lock");
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = systemErrorText(errno);
         return false;
     }
     // Another copy holds it only while it rewrites the list; a program that
     // keeps it longer is not waited for without end.
     for (int waited = 0;; waited += 10) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= maxWaitMs) {
-            error =
-                errno == EWOULDBLOCK ? "the saves list is locked by another program" : std::strerror(errno);
-            close(fd);
+        bool busy = false;
+        if (lockFileExclusively(fd, busy)) break;
+        if (!busy || waited >= maxWaitMs) {
+            error = busy ? "the saves list is locked by another program" : systemErrorText(errno);
+            closeFile(fd);
             return false;
         }
-        timespec pause{0, 10 * 1000000L};
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     fd_ = fd;
     return true;

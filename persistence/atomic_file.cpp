@@ -1,0 +1,81 @@
+// What the game's files need beyond the system's calls, the same on every
+// platform.
+#include "persistence/atomic_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error) {
+    AtomicFile file;
+    if (beginAtomicFile(file, path) && writeAtomicFile(file, contents) && commitAtomicFile(file)) return true;
+    error = file.error;
+    abandonAtomicFile(file);
+    return false;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < maxBytes) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(fd);
+    return bytes;
+}
+
+namespace {
+
+// The process a temporary file name belongs to ("x.txtsave.<pid>.tmp"), or 0
+// for a name without a number (as earlier versions named them).
+long temporaryFileOwner(const std::string& name) {
+    const std::string suffix = ".tmp";
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return -1;
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const auto dot = stem.rfind('.');
+    if (dot == std::string::npos) return 0;
+    const std::string digits = stem.substr(dot + 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stol(digits);
+}
+
+} // namespace
+
+int removeStaleTemporaryFiles(const std::string& folder) {
+    int removed = 0;
+    for (const std::string& name : folderEntries(folder)) {
+        const long owner = temporaryFileOwner(name);
+        if (owner < 0) continue;
+        // A process that still runs may be writing it right now.
+        if (owner > 0 && processIsRunning(owner)) continue;
+        const std::string path = folder + "/" + name;
+        // Files and links only: a folder of that name is not ours.
+        const FileKind kind = fileStatus(path, false).kind;
+        if (kind == FileKind::Missing || kind == FileKind::Folder) continue;
+        if (removeFile(path)) ++removed;
+    }
+    return removed;
+}
+
+std::string writableFolderProblem(const std::string& folder) {
+    const FileStatus status = fileStatus(folder);
+    if (status.kind != FileKind::Missing && status.kind != FileKind::Folder) return systemErrorText(ENOTDIR);
+    if (status.error != 0) return systemErrorText(status.error);
+    if (!makeFolder(folder)) return systemErrorText(errno);
+    // Permissions, a read-only file system, a full inode table: only trying
+    // tells, whoever the player is.
+    const std::string probe = temporaryFilePath(folder + "/.write-test");
+    removeFile(probe);
+    if (const int error = createNewFile(probe); error != 0) return systemErrorText(error);
+    removeFile(probe);
+    return {};
+}
