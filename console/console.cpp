@@ -259,6 +259,7 @@ void SetConsoleFontSize(int size) {
 
 void SetConsolePosition(int x, int y, int width, int height) {
     if (state().recording) state().record.windowPositions.push_back({x, y, width, height});
+    if (state().backend) state().backend->placeWindow(x, y, width, height);
 }
 
 int consoleRows() {

@@ -35,6 +35,9 @@ class ConsoleBackend {
     virtual std::int64_t milliseconds();
     // How many rows the terminal shows (the model's height when unknown).
     virtual int terminalRows() { return ScreenModel::height; }
+    // Where the console window stands and how large it is, in pixels, where
+    // the platform has such a window (the Windows console).
+    virtual void placeWindow(int, int, int, int) {}
     // Whether the console keeps a list of every sleep, present and window
     // call (the virtual console of the tests does).
     virtual bool recordsCalls() const { return false; }
@@ -48,6 +51,10 @@ void startTerminalConsole();
 void startConsole(std::unique_ptr<ConsoleBackend> backend);
 // Restores std::cout, std::cin and the terminal.
 void stopConsole();
+// The program is done with the console and its world is saved: where the
+// system waits for that before it ends the process (a Windows console being
+// closed), it may go on now.
+void consoleFinished();
 
 ScreenModel& consoleModel();
 

@@ -343,6 +343,10 @@ std::unique_ptr<ConsoleBackend> makeHeadlessBackend() {
     return std::make_unique<HeadlessBackend>();
 }
 
+void consoleFinished() {
+    // Signals here are only recorded; nothing waits for this.
+}
+
 void startTerminalConsole() {
     // Handlers first: ncurses leaves signals alone that already have one.
     installSignalHandlers();

@@ -348,6 +348,7 @@ int runGame(int argc, const char* const* argv) {
     checkForTermination();
     const int status = terminationRequested() ? terminationExitStatus() : playGame(state);
     stopConsole();
+    consoleFinished();
     // Only now, with the terminal restored, can the shell show it.
     if (!state.exitMessage.empty()) std::cerr << "vorndale: " << state.exitMessage << std::endl;
     return status;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unistd.h>
 
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error) {
     AtomicFile file;
@@ -20,15 +19,11 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < maxBytes) {
-        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        break;
+        const long got = readFromFile(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    close(fd);
+    closeFile(fd);
     return bytes;
 }
 

@@ -60,6 +60,9 @@ int openLockFile(const std::string& path);
 // False when it cannot be had, with `busy` set when another holder has it.
 bool lockFileExclusively(int fd, bool& busy);
 void closeFile(int fd);
+// Up to `size` bytes from an open file: how many, 0 at its end, -1 on an
+// error (an interrupted read is tried again).
+long readFromFile(int fd, char* buffer, std::size_t size);
 
 // At most `maxBytes` of a regular file (opened as above); nothing when it
 // cannot be opened or is not a regular file. A longer file is cut off there.

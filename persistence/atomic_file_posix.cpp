@@ -191,3 +191,11 @@ bool lockFileExclusively(int fd, bool& busy) {
 void closeFile(int fd) {
     close(fd);
 }
+
+long readFromFile(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = read(fd, buffer, size);
+        if (got < 0 && errno == EINTR) continue;
+        return static_cast<long>(got);
+    }
+}

@@ -15,7 +15,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -170,7 +169,7 @@ std::optional<int> readSaveWidth(const std::string& worldDirectory) {
     if (fd < 0) return std::nullopt;
     TokenReader in(fd, 4096);
     const std::optional<int> width = saveWidthFrom(in);
-    close(fd);
+    closeFile(fd);
     return width;
 }
 
@@ -206,7 +205,7 @@ LoadResult loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int X
     } catch (const std::bad_alloc&) {
         result = LoadResult::OutOfMemory;
     }
-    close(fd);
+    closeFile(fd);
     if (result == LoadResult::Loaded) showLoaded(text);
     return result;
 }

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -94,28 +93,26 @@ bool sameBytes(const std::string& a, const std::string& b) {
     std::vector<char> left(65536);
     std::vector<char> right(65536);
     while (same) {
-        const ssize_t got = read(first, left.data(), left.size());
-        if (got < 0 && errno == EINTR) continue;
+        const long got = readFromFile(first, left.data(), left.size());
         if (got < 0) {
             same = false;
             break;
         }
-        ssize_t have = 0;
+        long have = 0;
         while (have < got) {
-            const ssize_t more = read(second, right.data() + have, static_cast<std::size_t>(got - have));
-            if (more < 0 && errno == EINTR) continue;
+            const long more = readFromFile(second, right.data() + have, static_cast<std::size_t>(got - have));
             if (more <= 0) break;
             have += more;
         }
         same = have == got && std::equal(left.begin(), left.begin() + got, right.begin());
         if (got == 0) {
             char extra = 0;
-            same = same && read(second, &extra, 1) == 0;
+            same = same && readFromFile(second, &extra, 1) == 0;
             break;
         }
     }
-    if (first >= 0) close(first);
-    if (second >= 0) close(second);
+    if (first >= 0) closeFile(first);
+    if (second >= 0) closeFile(second);
     return same;
 }
 
@@ -166,13 +163,12 @@ bool moveFile(const std::string& from, const std::string& to) {
     AtomicFile copy;
     bool ok = beginAtomicFile(copy, to);
     char buffer[65536];
-    for (ssize_t got = 0; ok && (got = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
+    for (long got = 0; ok && (got = readFromFile(fd, buffer, sizeof buffer)) != 0;) {
         checkForTermination();
         ok = got > 0 && !terminationRequested() &&
              writeAtomicFile(copy, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
-    close(fd);
+    closeFile(fd);
     ok = ok && commitAtomicFile(copy);
     if (!ok) {
         abandonAtomicFile(copy);

@@ -1,9 +1,9 @@
 #include "persistence/token_reader.h"
 
+#include "persistence/atomic_file.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 TokenReader::TokenReader(std::string_view bytes) : cur_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
@@ -16,9 +16,8 @@ bool TokenReader::refill(const char* keep) {
     if (eof_) return false;
     const std::size_t kept = static_cast<std::size_t>(end_ - keep);
     std::memmove(buffer_.data(), keep, kept);
-    for (;;) {
-        const ssize_t got = read(fd_, buffer_.data() + kept, buffer_.size() - kept);
-        if (got < 0 && errno == EINTR) continue;
+    {
+        const long got = readFromFile(fd_, buffer_.data() + kept, buffer_.size() - kept);
         cur_ = buffer_.data();
         end_ = buffer_.data() + kept + (got > 0 ? got : 0);
         if (got <= 0) {
