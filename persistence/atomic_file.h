@@ -94,3 +94,10 @@ bool removeFolder(const std::string& path);
 bool makeFolder(const std::string& path);
 // The system's words for an error number.
 std::string systemErrorText(int error);
+
+// Whether this system can hold a file of this name (one path component,
+// already free of slashes and control characters). Windows cannot hold
+// : * ? " < > |, a trailing dot or space, or the names of its devices.
+bool fileNameAllowedHere(const std::string& name);
+// Whether two file names name the same file here (Windows ignores case).
+bool sameFileName(const std::string& a, const std::string& b);

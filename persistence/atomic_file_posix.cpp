@@ -179,6 +179,14 @@ std::string systemErrorText(int error) {
     return std::strerror(error);
 }
 
+bool fileNameAllowedHere(const std::string&) {
+    return true;
+}
+
+bool sameFileName(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
 bool lockFileExclusively(int fd, bool& busy) {
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;

@@ -22,6 +22,13 @@ std::string readSavesListBytes(const std::string& path = savesListPath) {
     return readRegularFile(path, std::numeric_limits<std::size_t>::max()).value_or(std::string());
 }
 
+// Whether the list holds this world (on Windows, in any letter case: they
+// share a save file).
+bool containsName(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& listed) { return sameFileName(listed, name); });
+}
+
 std::vector<std::string> namesIn(const std::string& bytes) {
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -44,7 +51,7 @@ std::vector<std::string> readSavesList(const std::string& path) {
 
 bool savesListContains(const std::string& worldName) {
     const std::vector<std::string> names = readSavesList();
-    return std::find(names.begin(), names.end(), worldName) != names.end();
+    return containsName(names, worldName);
 }
 
 bool addToSavesList(const std::vector<std::string>& worldNames, std::string& error) {
@@ -57,7 +64,7 @@ bool addToSavesList(const std::vector<std::string>& worldNames, std::string& err
     std::vector<std::string> names = namesIn(bytes);
     bool added = false;
     for (const std::string& name : worldNames) {
-        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        if (containsName(names, name)) continue;
         bytes += '\n' + name;
         names.push_back(name);
         added = true;
@@ -186,7 +193,7 @@ std::vector<std::string> relistUnlistedSaves() {
     const std::vector<std::string> listed = readSavesList();
     std::vector<std::string> unlisted;
     for (const std::string& name : worldsIn("Saves")) {
-        if (std::find(listed.begin(), listed.end(), name) != listed.end()) continue;
+        if (containsName(listed, name)) continue;
         // The new world dialog leaves an empty file until the first save;
         // only a file that starts like a save holds a world.
         if (readSaveWidth(saveFilePath(name))) unlisted.push_back(name);
@@ -227,8 +234,8 @@ std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
             continue;
         }
         std::string target = name;
-        for (int n = 2; fileStatus(saveFilePath(target), false).kind != FileKind::Missing ||
-                        std::find(taken.begin(), taken.end(), target) != taken.end();
+        for (int n = 2;
+             fileStatus(saveFilePath(target), false).kind != FileKind::Missing || containsName(taken, target);
              ++n)
             target = numberedName(name, n);
         if (!playableWorldName(target) || !moveFile(source, saveFilePath(target))) continue;

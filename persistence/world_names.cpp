@@ -1,6 +1,7 @@
 #include "persistence/world_names.h"
 
 #include "console/text_width.h"
+#include "persistence/atomic_file.h"
 
 bool worldNameStaysInSavesFolder(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -10,7 +11,7 @@ bool worldNameStaysInSavesFolder(const std::string& name) {
         // C1 controls too: a terminal may act on them.
         if (ch == U'/' || ch == U'\\' || ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return false;
     }
-    return true;
+    return fileNameAllowedHere(name);
 }
 
 bool worldNameFits(const std::string& name) {

@@ -11,7 +11,8 @@ constexpr int maxWorldNameColumns = 34;
 // And in bytes, far below what a file name may hold (with ".txtsave.tmp").
 constexpr std::size_t maxWorldNameBytes = 136;
 
-// Valid UTF-8; not "." or ".."; no slash, backslash or control character.
+// Valid UTF-8; not "." or ".."; no slash, backslash or control character;
+// and a name the system can hold as a file (Windows refuses more).
 bool worldNameStaysInSavesFolder(const std::string& name);
 // At most maxWorldNameColumns columns and maxWorldNameBytes bytes.
 bool worldNameFits(const std::string& name);

@@ -1,0 +1,185 @@
+// The Windows build's own tests, run under Wine: files through the wide
+// calls, the names Windows cannot hold, letter case, locks, binary saves,
+// and (when a console is there, as in the end-to-end run) the colours the
+// console shows, read back from its buffer.
+#include "console/console.h"
+#include "console/virtual_console.h"
+#include "core/data_paths.h"
+#include "core/text_table.h"
+#include "menus/main_menu.h"
+#include "persistence/atomic_file.h"
+#include "persistence/load_world.h"
+#include "persistence/save_world.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
+#include "persistence/world_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <windows.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh working directory with a Saves folder for each test.
+struct Scratch {
+    fs::path previous = fs::current_path();
+    fs::path path;
+    Scratch() {
+        static int counter = 0;
+        path = fs::temp_directory_path() /
+               ("vorndale-wtest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+        fs::remove_all(path);
+        fs::create_directories(path / "Saves");
+        fs::current_path(path);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::current_path(previous, ignored);
+        fs::remove_all(path, ignored);
+    }
+};
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+TEST(WindowsFiles, ReplacedWholeInBinaryWithNothingLeftBeside) {
+    Scratch scratch;
+    std::string error;
+    ASSERT_TRUE(replaceFileAtomically("Saves/list", "\nalpha\nbeta", error)) << error;
+    ASSERT_TRUE(replaceFileAtomically("Saves/list", "\nalpha\nbeta\ngamma", error)) << error;
+    EXPECT_EQ(bytesOf("Saves/list"), "\nalpha\nbeta\ngamma") << "no CR LF, the old file replaced";
+    EXPECT_EQ(folderEntries("Saves"), std::vector<std::string>{"list"});
+    EXPECT_EQ(readRegularFile("Saves/list", 1000).value_or("?"), "\nalpha\nbeta\ngamma");
+}
+
+TEST(WindowsFiles, NamesInAnyLanguageRoundTrip) {
+    Scratch scratch;
+    const std::string name = "Zażółć gęślą jaźń";
+    ASSERT_EQ(createNewFile(saveFilePath(name)), 0);
+    EXPECT_EQ(fileStatus(saveFilePath(name)).kind, FileKind::Regular);
+    EXPECT_EQ(folderEntries("Saves"), std::vector<std::string>{name + ".txtsave"});
+    EXPECT_EQ(createNewFile(saveFilePath(name)), EEXIST);
+}
+
+TEST(WindowsFiles, NamesWindowsCannotHoldAreRefused) {
+    for (const char* name : {"a:b", "why?", "star*", "quote\"", "<less", "more>", "pipe|", "dot.", "space ",
+                             "CON", "con", "nul.txt", "Aux", "PRN", "COM1", "lpt9.world"})
+        EXPECT_FALSE(playableWorldName(name)) << name;
+    for (const char* name : {"COM10", "Console", "LPT0", "a.b", "Mein Dorf", "null"})
+        EXPECT_TRUE(playableWorldName(name)) << name;
+}
+
+TEST(WindowsFiles, NamesThatDifferInCaseAreOneWorld) {
+    Scratch scratch;
+    std::string error;
+    ASSERT_TRUE(addToSavesList({"Alpha"}, error)) << error;
+    ASSERT_TRUE(addToSavesList({"alpha", "Beta"}, error)) << error;
+    EXPECT_EQ(readSavesList(), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_TRUE(savesListContains("ALPHA"));
+    WorldLock lock;
+    ASSERT_TRUE(lockWorld("Alpha", lock));
+    EXPECT_TRUE(worldOpenElsewhere("alpha")) << "one lock file for both";
+    lock.release();
+    EXPECT_FALSE(worldOpenElsewhere("alpha"));
+}
+
+TEST(WindowsFiles, OnlyFilesOnADiskAreOpenedAsSaves) {
+    Scratch scratch;
+    fs::create_directory("Saves/folder.txtsave");
+    EXPECT_LT(openRegularFile("NUL"), 0);
+    EXPECT_LT(openRegularFile("CON"), 0);
+    EXPECT_LT(openRegularFile("Saves/folder.txtsave"), 0);
+    EXPECT_FALSE(readSaveWidth("Saves/folder.txtsave").has_value());
+}
+
+TEST(WindowsFiles, AWorldSavesAndLoadsByteForByte) {
+    Scratch scratch;
+    VirtualConsole console;
+    World world = allocateWorld(8);
+    for (int x = 0; x < 8; ++x) {
+        world.columns[x][0] = 999;
+        world.columns[x][Ysize - 1] = 4;
+        for (int y = 200; y < Ysize - 1; ++y) world.columns[x][y] = static_cast<BlockId>(1 + x % 3);
+    }
+    InventorySlots inventory{};
+    inventory.fill(emptySlot());
+    inventory[3] = InventorySlot{"Stone", 1, 12, true, 0x0887, "##"};
+    TextTable text{};
+    LoadMap loadMap = initialLoadMap();
+    bool reScreen = false;
+    ASSERT_TRUE(saveWorld(world.map(), text, "bytes", 8, 4, 199, inventory, loadMap, reScreen,
+                          saveFilePath("bytes"), 1, 4000000000u, 3, 5000, world.biomes())
+                    .ok());
+    const std::string saved = bytesOf("Saves/bytes.txtsave");
+    EXPECT_EQ(saved.substr(0, 2), "8\n");
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    World loaded = allocateWorld(8);
+    int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
+    std::uint32_t seed = 0;
+    InventorySlots read{};
+    ASSERT_EQ(loadWorld(loaded.map(), text, PosX, PosY, 8, saveFilePath("bytes"), read, loadMap, reScreen,
+                        wasdmode, seed, chosenSlot, mineSpeed, loaded.biomes()),
+              LoadResult::Loaded);
+    EXPECT_TRUE(loaded.cells == world.cells);
+    EXPECT_EQ(seed, 4000000000u);
+    EXPECT_EQ(read[3].itemCount, 12);
+}
+
+// The active screen buffer as the console shows it.
+WORD attributeAt(HANDLE screen, int x, int y) {
+    WORD attribute = 0;
+    DWORD read = 0;
+    ReadConsoleOutputAttribute(screen, &attribute, 1, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)},
+                               &read);
+    return attribute;
+}
+
+std::wstring textAt(HANDLE screen, int x, int y, int length) {
+    std::wstring text(static_cast<std::size_t>(length), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(length),
+                                COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)}, &read);
+    return text;
+}
+
+TEST(WindowsConsole, TheMainMenuInItsColours) {
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+        !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode))
+        GTEST_SKIP() << "no console here; the end-to-end run starts this test in one";
+    setGameDataFolders(gameDataFolders(absolutePath("."), executablePath()));
+    startTerminalConsole();
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    // Down to Exit and Enter: the menu is drawn for each key.
+    consoleTypeAhead("sss\r");
+    bool mode_ = true, exit = false, menuRunning = true;
+    std::string worldName, language = "English";
+    int viewDistance = 6;
+    mainMenu(mode_, text, worldName, exit, language, menuRunning, viewDistance);
+    flushConsole();
+    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(active, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(exit);
+    EXPECT_EQ(textAt(active, 19, 0, 8), L"Vorndale");
+    EXPECT_EQ(attributeAt(active, 19, 0), 0x0B) << "title: light cyan on black";
+    EXPECT_EQ(textAt(active, 9, 8, 8), L"> Exit <");
+    EXPECT_EQ(attributeAt(active, 9, 8), 0x03) << "the highlighted choice";
+    EXPECT_EQ(attributeAt(active, 11, 2), 0x01) << "the other choices";
+    CloseHandle(active);
+    stopConsole();
+    // That the player's own buffer comes back untouched needs a real Windows
+    // console: Wine's console on a terminal has one screen for all buffers.
+}
+
+} // namespace
