@@ -195,7 +195,9 @@ class WindowsConsoleBackend : public ConsoleBackend {
     // A key press as the bytes _getch would give, queued one byte a read.
     void takeRecord(const INPUT_RECORD& record) {
         if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-            // Draw the current screen again at once, at the new size.
+            // Draw the whole screen again at once, at the new size: what a
+            // resize left in the buffer is not known.
+            shadow_.clear();
             if (lastModel_) present(*lastModel_, lastFontSize_);
             return;
         }

@@ -1,5 +1,7 @@
 #include "core/game_state.h"
 
+#include "core/memory.h"
+
 InventorySlot emptySlot() {
     return InventorySlot{"air", 0, 0, true, 7, "  "};
 }
@@ -41,15 +43,8 @@ std::optional<World> tryAllocateWorld(int Xsize) {
 
 bool worldFitsInMemory(int Xsize, std::size_t workingBytes) {
     const auto columns = static_cast<std::size_t>(Xsize);
-    // Taken and given back untouched: with calloc the pages are never mapped.
-    void* grid = std::calloc(columns * Ysize + columns, sizeof(BlockId));
-    void* columnPointers = std::calloc(columns, sizeof(BlockId*));
-    void* working = workingBytes > 0 ? std::calloc(workingBytes, 1) : nullptr;
-    const bool fits = grid && columnPointers && (workingBytes == 0 || working);
-    std::free(grid);
-    std::free(columnPointers);
-    std::free(working);
-    return fits;
+    return memoryFits(
+        {(columns * Ysize + columns) * sizeof(BlockId), columns * sizeof(BlockId*), workingBytes});
 }
 
 void resetPerWorldState(GameState& state) {

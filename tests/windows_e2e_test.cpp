@@ -119,7 +119,7 @@ TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
     EXPECT_EQ(waitForFile("status", 30000), "0");
 }
 
-TEST(WindowsBuild, TheConsoleShowsTheGamesColours) {
+TEST(WindowsBuild, TheConsoleShowsTheGamesColoursAndReadsItsKeys) {
     if (windowsBuild.empty()) GTEST_SKIP() << "no Windows build was given (VORNDALE_WINDOWS_BUILD)";
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
     ScratchDirectory scratch;
@@ -133,8 +133,9 @@ TEST(WindowsBuild, TheConsoleShowsTheGamesColours) {
                             100, 45);
     EXPECT_EQ(waitForFile("status", 60000), "0") << session.screen();
     const std::string result = scratch.read("result.xml");
-    EXPECT_NE(result.find("tests=\"1\" failures=\"0\""), std::string::npos) << result;
-    EXPECT_EQ(result.find("skipped=\"1\""), std::string::npos) << "it ran in a console: " << result;
+    // The colours of the main menu; keys, and a resize that repaints.
+    EXPECT_NE(result.find("tests=\"2\" failures=\"0\""), std::string::npos) << result;
+    EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "they ran in a console: " << result;
 }
 
 } // namespace

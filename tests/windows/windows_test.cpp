@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <windows.h>
 
@@ -182,6 +183,51 @@ TEST(WindowsConsole, TheMainMenuInItsColours) {
     stopConsole();
     // That the player's own buffer comes back untouched needs a real Windows
     // console: Wine's console on a terminal has one screen for all buffers.
+}
+
+} // namespace
+
+namespace {
+
+INPUT_RECORD keyRecord(WORD virtualKey, WCHAR ch) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+    record.Event.KeyEvent.uChar.UnicodeChar = ch;
+    return record;
+}
+
+TEST(WindowsConsole, KeysArriveAsGetchGivesThemAndAResizeRepaints) {
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+        !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode))
+        GTEST_SKIP() << "no console here; the end-to-end run starts this test in one";
+    startTerminalConsole();
+    setConsoleAttribute(0x0B);
+    std::cout << "repaint me";
+    flushConsole();
+    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(active, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(textAt(active, 0, 0, 10), L"repaint me");
+    // Something scribbles over the buffer; then the window's size changes.
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(active, L'#', 10, COORD{0, 0}, &written);
+    INPUT_RECORD resize{};
+    resize.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    resize.Event.WindowBufferSizeEvent.dwSize = COORD{100, 45};
+    // Escape as Wine reports it (no character), an arrow, a Polish letter, Enter.
+    const INPUT_RECORD records[] = {resize, keyRecord(VK_ESCAPE, 0), keyRecord(VK_UP, 0), keyRecord(0, L'ł'),
+                                    keyRecord(VK_RETURN, L'\r')};
+    ASSERT_TRUE(WriteConsoleInputW(GetStdHandle(STD_INPUT_HANDLE), records, 5, &written));
+    std::vector<int> keys;
+    for (int i = 0; i < 6; ++i) keys.push_back(readKey());
+    EXPECT_EQ(keys, (std::vector<int>{27, 224, 72, 0xC5, 0x82, 13}));
+    EXPECT_EQ(textAt(active, 0, 0, 10), L"repaint me") << "the resize drew the screen again";
+    CloseHandle(active);
+    stopConsole();
 }
 
 } // namespace
