@@ -22,6 +22,10 @@
 namespace {
 
 volatile std::sig_atomic_t caughtSignal = 0;
+
+// How long a byte after an Escape may take to count as part of one key
+// (an arrow's sequence, Alt+letter); a lone Escape acts after this.
+constexpr int escapeDelayMs = 25;
 int wakePipe[2] = {-1, -1};
 
 void onTerminationSignal(int signalNumber) {
@@ -112,7 +116,7 @@ class CursesBackend : public ConsoleBackend {
         intrflush(stdscr, FALSE);
         keypad(stdscr, TRUE);
         nodelay(stdscr, TRUE);
-        set_escdelay(25);
+        set_escdelay(escapeDelayMs);
         curs_set(0);
         if (has_colors()) start_color();
         sixteenColours_ = COLORS >= 16;
@@ -167,6 +171,10 @@ class CursesBackend : public ConsoleBackend {
                 continue;
             }
             if (key != ERR) {
+                // Terminals send Alt+letter as Escape and the letter at once:
+                // that is not a lone Escape (which would leave the world), and
+                // the game has no use for it.
+                if (key == 27 && followedWithinEscapeDelay()) continue;
                 bytes = translateCursesKey(key);
                 if (!bytes.empty()) return true;
                 continue;
@@ -190,6 +198,21 @@ class CursesBackend : public ConsoleBackend {
     void sleep(int milliseconds) override { sleepFor(milliseconds); }
 
     void restoreTerminal() override { restore(); }
+
+    // Whether another key comes within the escape delay after an Escape; it
+    // is then taken too. A resize meanwhile is drawn, and the Escape stands.
+    bool followedWithinEscapeDelay() {
+        int next = wgetch(stdscr);
+        if (next == ERR) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, escapeDelayMs) > 0) next = wgetch(stdscr);
+        }
+        if (next == KEY_RESIZE) {
+            if (lastModel_) present(*lastModel_, lastFontSize_);
+            return false;
+        }
+        return next != ERR;
+    }
     void pollSignals() override { noteSignal(); }
     int terminalRows() override {
         if (!screen_) return ScreenModel::height;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -275,6 +276,35 @@ TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
     session.send("Enter");
     EXPECT_GE(picturesWhileShown(session, "Loading the world..."), 2) << session.screen();
     EXPECT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
+}
+
+TEST(EndToEnd, AltAndALetterIsNotALoneEscape) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0", 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    // In the menus: Alt+s neither moves the highlight nor does anything else.
+    session.send("M-s");
+    session.send("M-Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(session.screen().find("> Play <"), std::string::npos) << session.screen();
+    ASSERT_EQ(createWorld(session, "alt", "60"), "");
+    const std::string before = headerLine(session.screen());
+    // In play: the terminal sends Esc and the letter at once; the world stays.
+    session.send("M-d");
+    session.send("M-a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(session.screen().find("Walking mode"), std::string::npos) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), before);
+    // In the screenshot view too.
+    session.send("Z");
+    session.send("M-z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.send("Z");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    // A lone Escape still leaves at once.
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_TRUE(std::filesystem::exists("Saves/alt.txtsave"));
 }
 
 TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
