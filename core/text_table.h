@@ -43,4 +43,5 @@ constexpr int autosaveFailed = 39; // followed by a space and the reason
 constexpr int loadOutOfMemory = 40;
 constexpr int worldsMovedFrom = 41; // followed by a space and the folder
 constexpr int pressAnyKey = 42;
+constexpr int nameCannotBePlayed = 43;
 } // namespace messageEntry

@@ -118,8 +118,13 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
                              displayWidth(shownMessage).value_or(static_cast<int>(shownMessage.size()))));
             shownMessage.clear();
         }
-        if (key == 13 && playableWorldName(worldNameList[chosenSlot]) &&
-            worldOpenElsewhere(worldNameList[chosenSlot])) {
+        if (key == 13 && !playableWorldName(worldNameList[chosenSlot])) {
+            // Only an edited list holds such a name; it is never made into
+            // a path, and the player is told why nothing happens.
+            shownMessage = text[messageEntry::nameCannotBePlayed];
+            continue;
+        }
+        if (key == 13 && worldOpenElsewhere(worldNameList[chosenSlot])) {
             // Two copies playing one world would overwrite each other's progress.
             shownMessage = text[messageEntry::worldOpenElsewhere];
             continue;
@@ -131,9 +136,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         } else if (key == 'E' || key == 'e') {
             mode = true;
             return;
-        } else if (key == 13 && playableWorldName(worldNameList[chosenSlot])) {
-            // Only an edited list holds a name that fails the rule; it is
-            // shown, but never made into a path.
+        } else if (key == 13) {
             mode = false;
             worldName = worldNameList[chosenSlot];
             clearConsole();

@@ -226,7 +226,10 @@ const std::vector<int> messageEntries = {
     messageEntry::previousSaveKept,  messageEntry::inventoryFull,       messageEntry::listNotWritten,
     messageEntry::listedAtNextStart, messageEntry::nameNotAFile,        messageEntry::nothingWritten,
     messageEntry::terminalTooSmall,  messageEntry::smallerViewDistance, messageEntry::widthTooLarge,
-    messageEntry::worldTooLarge};
+    messageEntry::worldTooLarge,     messageEntry::nameTaken,           messageEntry::nameRefused,
+    messageEntry::nameOpenElsewhere, messageEntry::worldOpenElsewhere,  messageEntry::autosaveFailed,
+    messageEntry::loadOutOfMemory,   messageEntry::worldsMovedFrom,     messageEntry::pressAnyKey,
+    messageEntry::nameCannotBePlayed};
 
 TEST(TextTable, TheGamesOwnMessagesAreInEveryLanguage) {
     ScratchDirectory scratch(true);
