@@ -347,6 +347,11 @@ void consoleTypeAhead(std::string_view keys) {
     for (const char key : keys) state().pendingBytes.push_back(static_cast<unsigned char>(key));
 }
 
+void discardKeysTypedAhead() {
+    ConsoleState& console = state();
+    if (console.backend && !console.terminating) console.backend->discardTypeAhead();
+}
+
 void discardTypedLine() {
     std::cin.clear();
     // Only what is already typed: the line's end is always in the buffer

@@ -38,6 +38,9 @@ class ConsoleBackend {
     // Where the console window stands and how large it is, in pixels, where
     // the platform has such a window (the Windows console).
     virtual void placeWindow(int, int, int, int) {}
+    // Forget keys the player typed ahead (not yet read). The virtual
+    // console's script stands for keys pressed later, so it keeps them.
+    virtual void discardTypeAhead() {}
     // Whether the console keeps a list of every sleep, present and window
     // call (the virtual console of the tests does).
     virtual bool recordsCalls() const { return false; }
@@ -99,6 +102,9 @@ void sleepMilliseconds(int milliseconds);
 // state of std::cin and forget the rest of its line, so that nothing typed
 // there answers a later prompt. Never waits for input.
 void discardTypedLine();
+// After a long action (mining): keys the player typed meanwhile are dropped,
+// so a held key stops acting when it is released.
+void discardKeysTypedAhead();
 // Brings the terminal up to date with the model. Cheap when nothing changed.
 void flushConsole();
 // Long work that reads no keys calls this as it goes: the terminal is brought

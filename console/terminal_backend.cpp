@@ -199,6 +199,12 @@ class CursesBackend : public ConsoleBackend {
 
     void restoreTerminal() override { restore(); }
 
+    void discardTypeAhead() override {
+        if (!keysFromTerminal_) return;
+        set_term(screen_);
+        flushinp();
+    }
+
     // Whether another key comes within the escape delay after an Escape; it
     // is then taken too. A resize meanwhile is drawn, and the Escape stands.
     bool followedWithinEscapeDelay() {

@@ -172,6 +172,10 @@ class WindowsConsoleBackend : public ConsoleBackend {
     }
 
     void restoreTerminal() override { restore(); }
+    void discardTypeAhead() override {
+        FlushConsoleInputBuffer(input_);
+        pending_.clear();
+    }
     void pollSignals() override { noteEvent(); }
     int terminalRows() override { return windowSize().Y; }
 

@@ -74,6 +74,7 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
         // Mining now would lose the item: leave the block where it is.
         std::cout << text[messageEntry::inventoryFull];
         sleepMilliseconds(500);
+        discardKeysTypedAhead();
         blankMessageRows(viewDistance);
         return;
     }
@@ -84,6 +85,9 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
         std::cout << ' ';
         sleepMilliseconds(stepDelay);
     }
+    // A held key queues presses faster than blocks break; they would dig on
+    // long after it is released.
+    discardKeysTypedAhead();
     map[blockX][blockY] = 0;
     // Plants go with the block they stand on; water stays where it is.
     if (blockY > 0 && map[blockX][blockY - 1] <= -6 && map[blockX][blockY - 1] >= -16)

@@ -307,6 +307,31 @@ TEST(EndToEnd, AltAndALetterIsNotALoneEscape) {
     EXPECT_TRUE(std::filesystem::exists("Saves/alt.txtsave"));
 }
 
+// The row in the header line "X: 36  Y:97".
+int headerRow(const std::string& header) {
+    const auto y = header.find("Y:");
+    return y == std::string::npos ? -1 : std::stoi(header.substr(y + 2));
+}
+
+TEST(EndToEnd, KeysTypedAheadDuringMiningAreDropped) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0", 100, 45);
+    ASSERT_EQ(createWorld(session, "dig", "60"), "");
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    const int before = headerRow(headerLine(session.screen()));
+    // A key held down: twenty presses at once. Each block takes about 0.2 s.
+    session.type(std::string(20, 's'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const int after = headerRow(headerLine(session.screen()));
+    EXPECT_GE(after - before, 1) << session.screen();
+    EXPECT_LE(after - before, 2) << "the presses typed while a block broke were dropped";
+    session.send("K");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+}
+
 TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
     ScratchDirectory scratch(true);
     TerminalSession session(binary, 100, 45);
