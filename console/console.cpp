@@ -247,7 +247,9 @@ void showConsoleCursor() {
     state().model.cursorVisible = true;
 }
 
-void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& smallerViewDistance) {
+void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
+                            const std::string& smallerViewDistance) {
+    state().model.terminalHasText = has;
     state().model.tooSmallText = tooSmall;
     state().model.smallerViewText = smallerViewDistance;
 }

@@ -85,7 +85,8 @@ void hideConsoleCursor();
 void showConsoleCursor();
 void SetConsoleFontSize(int size);
 // The words of the notice a terminal too small for the screen shows.
-void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& smallerViewDistance);
+void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
+                            const std::string& smallerViewDistance);
 void SetConsolePosition(int x, int y, int width, int height);
 int consoleFontSize();
 // How many rows the player's terminal shows now.

@@ -54,6 +54,8 @@ struct ScreenModel {
     // player's language: before the size needed, and the play screen's advice.
     std::string tooSmallText = "Terminal too small, needs";
     std::string smallerViewText = "or a smaller view distance";
+    // Before the size the terminal has.
+    std::string terminalHasText = "has";
     // Bytes of a UTF-8 sequence that is not complete yet.
     std::string pendingBytes;
 

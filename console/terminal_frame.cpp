@@ -1,9 +1,10 @@
 #include "console/terminal_frame.h"
 
-#include "console/terminal_backend.h"
+#include "console/text_width.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -131,12 +132,27 @@ void composeFullSize(const ScreenModel& model, const Extent& needed, bool fits, 
             model.cursorVisible && model.cursorX < frame.columns && model.cursorY < frame.rows;
         return;
     }
-    // Never clip in silence: say what the screen needs, in the bottom row.
-    std::string notice = ' ' + model.tooSmallText + ' ' + std::to_string(needed.width) + "x" +
-                         std::to_string(needed.height) + " (" + std::to_string(frame.columns) + "x" +
-                         std::to_string(frame.rows) + ")";
-    if (model.worldWindow.rows > 0) notice += ", " + model.smallerViewText;
-    notice += ' ';
+    // Never clip in silence: say what the screen needs and what the terminal
+    // has, in the bottom row. In a narrow terminal the notice loses whole
+    // parts from its end, never part of a number.
+    const std::string needs = std::to_string(needed.width) + "x" + std::to_string(needed.height);
+    const std::string has = std::to_string(frame.columns) + "x" + std::to_string(frame.rows);
+    std::vector<std::string> notices;
+    const std::string full =
+        ' ' + model.tooSmallText + ' ' + needs + ", " + model.terminalHasText + ' ' + has;
+    if (model.worldWindow.rows > 0) notices.push_back(full + ", " + model.smallerViewText + ' ');
+    notices.push_back(full + ' ');
+    notices.push_back(' ' + model.tooSmallText + ' ' + needs + ' ');
+    notices.push_back(' ' + needs + ' ');
+    std::string notice;
+    for (const std::string& candidate : notices) {
+        const int columns = displayWidth(candidate).value_or(static_cast<int>(candidate.size()));
+        // The closing blank may fall off the edge.
+        if (columns - 1 <= frame.columns) {
+            notice = candidate;
+            break;
+        }
+    }
     const int row = frame.rows - 1;
     for (int x = 0; x < frame.columns; ++x)
         frame.cells[static_cast<std::size_t>(row) * frame.columns + x] = ScreenCell{U' ', noticeAttribute};

@@ -184,7 +184,8 @@ int playGame(GameState& s) {
     removeStaleTemporaryFiles("Saves");
     relistUnlistedSaves();
     loadLanguagefile(s.text, s.language);
-    setTerminalNoticeTexts(s.text[messageEntry::terminalTooSmall], s.text[messageEntry::smallerViewDistance]);
+    setTerminalNoticeTexts(s.text[messageEntry::terminalTooSmall], s.text[messageEntry::terminalHas],
+                           s.text[messageEntry::smallerViewDistance]);
     try {
         showMovedWorlds(s);
     } catch (const TerminationRequest& request) {

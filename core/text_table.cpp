@@ -30,7 +30,9 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::loadOutOfMemory, "There is not enough memory to load this world. Press any key."},
     {messageEntry::worldsMovedFrom, "These worlds were moved here from"},
     {messageEntry::pressAnyKey, "Press any key."},
-    {messageEntry::nameCannotBePlayed, "This name is too long or cannot be a file name, so it cannot be played."},
+    {messageEntry::terminalHas, "has"},
+    {messageEntry::nameCannotBePlayed,
+     "This name is too long or cannot be a file name, so it cannot be played."},
 };
 
 } // namespace

@@ -44,4 +44,5 @@ constexpr int loadOutOfMemory = 40;
 constexpr int worldsMovedFrom = 41; // followed by a space and the folder
 constexpr int pressAnyKey = 42;
 constexpr int nameCannotBePlayed = 43;
+constexpr int terminalHas = 44; // followed by the size the terminal has
 } // namespace messageEntry

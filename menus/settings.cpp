@@ -12,7 +12,8 @@ void settings(int& viewDistance, TextTable& text, std::string& language) {
     std::cout << "      Enter language:\n";
     std::cin >> language;
     loadLanguagefile(text, language);
-    setTerminalNoticeTexts(text[messageEntry::terminalTooSmall], text[messageEntry::smallerViewDistance]);
+    setTerminalNoticeTexts(text[messageEntry::terminalTooSmall], text[messageEntry::terminalHas],
+                           text[messageEntry::smallerViewDistance]);
     std::cout << "      Enter view distance:\n";
     long long typed = 0;
     const bool read = static_cast<bool>(std::cin >> typed);

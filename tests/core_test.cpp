@@ -222,14 +222,14 @@ TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {
 }
 
 const std::vector<int> messageEntries = {
-    messageEntry::widthRefused,      messageEntry::loadFailed,          messageEntry::saveFailed,
-    messageEntry::previousSaveKept,  messageEntry::inventoryFull,       messageEntry::listNotWritten,
-    messageEntry::listedAtNextStart, messageEntry::nameNotAFile,        messageEntry::nothingWritten,
-    messageEntry::terminalTooSmall,  messageEntry::smallerViewDistance, messageEntry::widthTooLarge,
-    messageEntry::worldTooLarge,     messageEntry::nameTaken,           messageEntry::nameRefused,
-    messageEntry::nameOpenElsewhere, messageEntry::worldOpenElsewhere,  messageEntry::autosaveFailed,
-    messageEntry::loadOutOfMemory,   messageEntry::worldsMovedFrom,     messageEntry::pressAnyKey,
-    messageEntry::nameCannotBePlayed};
+    messageEntry::widthRefused,       messageEntry::loadFailed,          messageEntry::saveFailed,
+    messageEntry::previousSaveKept,   messageEntry::inventoryFull,       messageEntry::listNotWritten,
+    messageEntry::listedAtNextStart,  messageEntry::nameNotAFile,        messageEntry::nothingWritten,
+    messageEntry::terminalTooSmall,   messageEntry::smallerViewDistance, messageEntry::widthTooLarge,
+    messageEntry::worldTooLarge,      messageEntry::nameTaken,           messageEntry::nameRefused,
+    messageEntry::nameOpenElsewhere,  messageEntry::worldOpenElsewhere,  messageEntry::autosaveFailed,
+    messageEntry::loadOutOfMemory,    messageEntry::worldsMovedFrom,     messageEntry::pressAnyKey,
+    messageEntry::nameCannotBePlayed, messageEntry::terminalHas};
 
 TEST(TextTable, TheGamesOwnMessagesAreInEveryLanguage) {
     ScratchDirectory scratch(true);

@@ -337,7 +337,7 @@ TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
     TerminalSession session(binary, 100, 45);
     ASSERT_EQ(createWorld(session, "resized", "60"), "");
     session.resize(50, 12);
-    EXPECT_TRUE(session.waitFor("Terminal too small, needs 40x19 (50x12)")) << session.screen();
+    EXPECT_TRUE(session.waitFor("Terminal too small, needs 40x19, has 50x12")) << session.screen();
     session.resize(100, 45);
     EXPECT_TRUE(session.waitFor("+----+")) << session.screen();
     EXPECT_EQ(session.screen().find("too small"), std::string::npos) << session.screen();

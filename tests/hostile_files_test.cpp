@@ -79,7 +79,8 @@ TEST(HostileFiles, AListedNameThatLeavesSavesIsShownButCannotBePlayed) {
     EXPECT_EQ(playGame(state), 0);
     EXPECT_NE(console.row(3).find("../victim"), std::string::npos) << console.row(3);
     EXPECT_NE(console.row(5).find("fine"), std::string::npos) << console.row(5);
-    EXPECT_NE(console.row(7).find("cannot be played"), std::string::npos) << "Enter says why: " << console.row(7);
+    EXPECT_NE(console.row(7).find("cannot be played"), std::string::npos)
+        << "Enter says why: " << console.row(7);
     EXPECT_EQ(state.Xsize, 0) << "no world was loaded";
     EXPECT_EQ(scratch.read("victim.txtsave"), saveText() + "\n");
     EXPECT_FALSE(fs::exists(temporaryFilePath("victim.txtsave")));

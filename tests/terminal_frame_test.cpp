@@ -74,7 +74,18 @@ TEST(TerminalFrame, TooSmallATerminalIsToldWhatTheScreenNeeds) {
          play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
     TerminalFrame frame;
     composeTerminalFrame(console.model(), 30, 12, 80, frame);
-    EXPECT_EQ(frameRow(frame, 11), " Terminal too small, needs 40x19 (80x12), or a smaller view distance");
+    EXPECT_EQ(frameRow(frame, 11), " Terminal too small, needs 40x19, has 80x12, or a smaller view distance");
+    // Narrower terminals lose whole parts from the end, never a digit.
+    const std::vector<std::pair<int, std::string>> narrow = {
+        {50, " Terminal too small, needs 40x19, has 50x12"},
+        {39, " Terminal too small, needs 40x19"},
+        {20, " 40x19"},
+        {5, ""},
+    };
+    for (const auto& [columns, expected] : narrow) {
+        composeTerminalFrame(console.model(), 30, 12, columns, frame);
+        EXPECT_EQ(frameRow(frame, 11), expected) << columns;
+    }
     composeTerminalFrame(console.model(), 30, 19, 40, frame);
     EXPECT_EQ(frameRow(frame, 18), "                    +----+") << "it fits exactly";
     // Any size, down to nothing at all, gives a frame of that size.
