@@ -54,6 +54,15 @@ bool noteEvent() {
     return true;
 }
 
+// A pause that a control event cuts short.
+void sleepUnlessWoken(int milliseconds) {
+    if (wakeEvent)
+        WaitForSingleObject(wakeEvent, static_cast<DWORD>(milliseconds));
+    else
+        Sleep(static_cast<DWORD>(milliseconds));
+    noteEvent();
+}
+
 // Keys of a console without a screen (a pipe or file as input), byte by
 // byte; a line feed counts as Enter.
 bool readByteFrom(HANDLE input, std::vector<unsigned char>& bytes) {
@@ -74,13 +83,7 @@ class PipeBackend : public ConsoleBackend {
     bool readKey(std::vector<unsigned char>& bytes) override {
         return readByteFrom(GetStdHandle(STD_INPUT_HANDLE), bytes);
     }
-    void sleep(int milliseconds) override {
-        if (wakeEvent)
-            WaitForSingleObject(wakeEvent, static_cast<DWORD>(milliseconds));
-        else
-            Sleep(static_cast<DWORD>(milliseconds));
-        noteEvent();
-    }
+    void sleep(int milliseconds) override { sleepUnlessWoken(milliseconds); }
     void pollSignals() override { noteEvent(); }
 };
 
@@ -163,13 +166,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
         }
     }
 
-    void sleep(int milliseconds) override {
-        if (wakeEvent)
-            WaitForSingleObject(wakeEvent, static_cast<DWORD>(milliseconds));
-        else
-            Sleep(static_cast<DWORD>(milliseconds));
-        noteEvent();
-    }
+    void sleep(int milliseconds) override { sleepUnlessWoken(milliseconds); }
 
     void restoreTerminal() override { restore(); }
     void discardTypeAhead() override {

@@ -1,28 +1,12 @@
 // Where worlds live on Windows: %APPDATA%\Vorndale (VORNDALE_DATA_DIR
 // overrides it, as everywhere); shipped files beside the .exe.
 #include "core/data_paths.h"
+#include "core/wide_text_windows.h"
 
 #include <cstdlib>
 #include <windows.h>
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
-    return text;
-}
-
-std::string narrow(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string utf8(static_cast<std::size_t>(length - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
 
 std::string environment(const wchar_t* name) {
     const wchar_t* value = _wgetenv(name);

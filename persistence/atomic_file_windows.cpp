@@ -2,6 +2,7 @@
 // files only (a save is the same bytes on every platform), CreateFileW with
 // CREATE_NEW for temporary files, FlushFileBuffers, then MoveFileExW, which
 // replaces the old file (the C run time's rename refuses to).
+#include "core/wide_text_windows.h"
 #include "persistence/atomic_file.h"
 
 #include <cerrno>
@@ -11,23 +12,6 @@
 #include <windows.h>
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
-    return text;
-}
-
-std::string narrow(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string utf8(static_cast<std::size_t>(length - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
 
 // The system's error as the C library's number, so that messages read as
 // they do on every platform; errno is set to it.
