@@ -40,39 +40,126 @@ ConsoleState& state() {
     return consoleState;
 }
 
-std::vector<unsigned char> nextKeyPress();
+std::vector<unsigned char> nextKeyPress(bool wakeOnResize = false);
+
+// How many bytes a character that starts with `lead` has in UTF-8 (1 for a
+// byte that cannot start one).
+std::size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+// The echo of a typed line, as a console shows it: characters wrap to the
+// next row at the terminal's right edge, and the cursor always stands where
+// typing goes on. A line that has reached the bottom right corner takes no
+// more characters, so typing never writes past the terminal.
+class TypedLineEcho {
+  public:
+    TypedLineEcho() : columns_(consoleColumns()), rows_(consoleRows()) {}
+
+    // One byte as typed; whole characters are echoed once complete.
+    void type(unsigned char byte) {
+        if (!pending_.empty() && (byte & 0xC0) == 0x80) {
+            pending_ += static_cast<char>(byte);
+        } else {
+            // A sequence broken off shows its bytes one by one.
+            if (!pending_.empty()) commit();
+            pending_ = std::string(1, static_cast<char>(byte));
+        }
+        if (pending_.size() >= utf8Length(static_cast<unsigned char>(pending_[0]))) commit();
+    }
+
+    void eraseLast() {
+        if (!pending_.empty()) {
+            pending_.clear();
+            return;
+        }
+        if (echoed_.empty()) return;
+        const Character last = echoed_.back();
+        echoed_.pop_back();
+        line_.erase(line_.size() - last.bytes);
+        ScreenModel& model = state().model;
+        settlePendingBytes(model);
+        setModelCursor(model, last.x, last.y);
+        writeBytes(model, std::string(static_cast<std::size_t>(last.columns), ' ').data(),
+                   static_cast<std::size_t>(last.columns));
+        setModelCursor(model, last.x, last.y);
+    }
+
+    std::string finish() {
+        if (!pending_.empty()) commit();
+        ScreenModel& model = state().model;
+        writeBytes(model, "\n", 1);
+        return line_;
+    }
+
+  private:
+    struct Character {
+        int x;
+        int y;
+        std::size_t bytes;
+        int columns;
+    };
+
+    void commit() {
+        const std::string character = std::move(pending_);
+        pending_.clear();
+        const std::optional<int> width = displayWidth(character);
+        if (!width) {
+            // Not UTF-8: each byte is a character of its own on screen.
+            for (const char byte : character) place(std::string(1, byte), 1);
+            return;
+        }
+        place(character, *width);
+    }
+
+    void place(const std::string& character, int width) {
+        ScreenModel& model = state().model;
+        settlePendingBytes(model);
+        int x = model.cursorX;
+        int y = model.cursorY;
+        if (width > 0 && x + width > columns_) {
+            x = 0;
+            ++y;
+        }
+        int endX = x + width;
+        int endY = y;
+        if (endX >= columns_) {
+            endX = 0;
+            ++endY;
+        }
+        if (endY >= rows_ || endY >= ScreenModel::height) return; // the line is full
+        setModelCursor(model, x, y);
+        writeBytes(model, character.data(), character.size());
+        settlePendingBytes(model);
+        setModelCursor(model, endX, endY);
+        echoed_.push_back({x, y, character.size(), width});
+        line_ += character;
+    }
+
+    int columns_;
+    int rows_;
+    std::string line_;
+    std::string pending_;
+    std::vector<Character> echoed_;
+};
 
 // Typed lines: echoed into the screen, Backspace edits, Enter ends.
 std::string readTypedLine() {
-    std::string line;
+    TypedLineEcho echo;
     for (;;) {
         const std::vector<unsigned char> press = nextKeyPress();
         if (press.size() != 1) continue; // arrows and function keys type nothing
         const unsigned char key = press[0];
-        ScreenModel& model = state().model;
-        if (key == 13 || key == 10) {
-            writeBytes(model, "\n", 1);
-            return line;
-        }
+        if (key == 13 || key == 10) return echo.finish();
         if (key == 8 || key == 127) {
-            if (line.empty()) continue;
-            // Remove one whole character, however many bytes and columns it took.
-            std::size_t start = line.size() - 1;
-            while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-            const std::optional<int> columns = displayWidth(std::string_view(line).substr(start));
-            line.erase(start);
-            settlePendingBytes(model);
-            for (int column = 0; column < (columns ? *columns : 1) && model.cursorX > 0; ++column) {
-                --model.cursorX;
-                writeBytes(model, " ", 1);
-                --model.cursorX;
-            }
+            echo.eraseLast();
             continue;
         }
         if (key < 0x20) continue;
-        const char byte = static_cast<char>(key);
-        line += byte;
-        writeBytes(model, &byte, 1);
+        echo.type(key);
     }
 }
 
@@ -120,7 +207,9 @@ KeyboardInputBuffer inputBuffer;
 std::streambuf* savedCout = nullptr;
 std::streambuf* savedCin = nullptr;
 
-std::vector<unsigned char> nextKeyPress() {
+// The next key press; no bytes for a resize when `wakeOnResize` asks for
+// it (otherwise the screen is shown again at the new size, and the wait goes on).
+std::vector<unsigned char> nextKeyPress(bool wakeOnResize) {
     ConsoleState& console = state();
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (!console.pendingBytes.empty()) {
@@ -128,13 +217,16 @@ std::vector<unsigned char> nextKeyPress() {
         console.pendingBytes.pop_front();
         return {byte};
     }
-    flushConsole();
-    std::vector<unsigned char> press;
-    if (!console.backend || !console.backend->readKey(press) || press.empty()) {
-        requestTermination(0);
-        throw TerminationRequest{console.exitStatus};
+    for (;;) {
+        flushConsole();
+        std::vector<unsigned char> press;
+        if (!console.backend || !console.backend->readKey(press)) {
+            requestTermination(0);
+            throw TerminationRequest{console.exitStatus};
+        }
+        if (!press.empty() || wakeOnResize) return press;
+        console.presentedChanges = ~std::uint64_t{0};
     }
-    return press;
 }
 
 } // namespace
@@ -270,6 +362,12 @@ int consoleRows() {
     return std::clamp(rows, 1, static_cast<int>(ScreenModel::height));
 }
 
+int consoleColumns() {
+    ConsoleState& console = state();
+    const int columns = console.backend ? console.backend->terminalColumns() : ScreenModel::width;
+    return std::clamp(columns, 1, static_cast<int>(ScreenModel::width));
+}
+
 int consoleFontSize() {
     return state().fontSize;
 }
@@ -279,6 +377,19 @@ int readKey() {
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
         const std::vector<unsigned char> press = nextKeyPress();
+        console.pendingBytes.assign(press.begin(), press.end());
+    }
+    const unsigned char byte = console.pendingBytes.front();
+    console.pendingBytes.pop_front();
+    return byte;
+}
+
+int readKeyOrResize() {
+    ConsoleState& console = state();
+    if (console.terminating) throw TerminationRequest{console.exitStatus};
+    if (console.pendingBytes.empty()) {
+        const std::vector<unsigned char> press = nextKeyPress(true);
+        if (press.empty()) return resizeKey;
         console.pendingBytes.assign(press.begin(), press.end());
     }
     const unsigned char byte = console.pendingBytes.front();

@@ -25,7 +25,8 @@ class ConsoleBackend {
     // Show the model; called once per flush.
     virtual void present(const ScreenModel& model, int fontSize) = 0;
     // Append the bytes of the next key press (one, or a prefix and a code).
-    // Returns false at the end of input. Throws TerminationRequest on a signal.
+    // Returns true with no bytes when the terminal changed size meanwhile,
+    // false at the end of input. Throws TerminationRequest on a signal.
     virtual bool readKey(std::vector<unsigned char>& bytes) = 0;
     virtual void sleep(int milliseconds) = 0;
     virtual void restoreTerminal() {}
@@ -35,6 +36,8 @@ class ConsoleBackend {
     virtual std::int64_t milliseconds();
     // How many rows the terminal shows (the model's height when unknown).
     virtual int terminalRows() { return ScreenModel::height; }
+    // How many columns the terminal shows (the model's width when unknown).
+    virtual int terminalColumns() { return ScreenModel::width; }
     // Where the console window stands and how large it is, in pixels, where
     // the platform has such a window (the Windows console).
     virtual void placeWindow(int, int, int, int) {}
@@ -89,14 +92,22 @@ void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
                             const std::string& smallerViewDistance);
 void SetConsolePosition(int x, int y, int width, int height);
 int consoleFontSize();
-// How many rows the player's terminal shows now.
+// How many rows and columns the player's terminal shows now (at most the
+// model's size).
 int consoleRows();
+int consoleColumns();
 
 // Keys to be read before any from the keyboard, one byte a press.
 void consoleTypeAhead(std::string_view keys);
 
-// One byte of a key press, as the game compares it: 0 to 255.
+// One byte of a key press, as the game compares it: 0 to 255. A resize
+// meanwhile shows the same screen at the new size.
 int readKey();
+// For screens laid out for the terminal's size: a key as readKey gives it,
+// or resizeKey as soon as the terminal changes size, so the screen can be
+// laid out anew at once.
+constexpr int resizeKey = 256;
+int readKeyOrResize();
 void sleepMilliseconds(int milliseconds);
 
 // After each typed value a prompt asks for, read or not: clear the failed

@@ -13,6 +13,7 @@
 #include <map>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -165,11 +166,8 @@ class CursesBackend : public ConsoleBackend {
             if (noteSignal()) throwForSignal();
             set_term(screen_);
             const int key = wgetch(stdscr);
-            if (key == KEY_RESIZE) {
-                // Draw the current screen again at once, at the new size.
-                if (lastModel_) present(*lastModel_, lastFontSize_);
-                continue;
-            }
+            // The game draws its screen again at once, laid out for the new size.
+            if (key == KEY_RESIZE) return true;
             if (key != ERR) {
                 // Terminals send Alt+letter as Escape and the letter at once:
                 // that is not a lone Escape (which would leave the world), and
@@ -220,16 +218,19 @@ class CursesBackend : public ConsoleBackend {
         return next != ERR;
     }
     void pollSignals() override { noteSignal(); }
-    int terminalRows() override {
-        if (!screen_) return ScreenModel::height;
+    int terminalRows() override { return terminalSize().first; }
+    int terminalColumns() override { return terminalSize().second; }
+
+  private:
+    std::pair<int, int> terminalSize() {
+        if (!screen_) return {ScreenModel::height, ScreenModel::width};
         set_term(screen_);
         int rows = 0;
         int columns = 0;
         getmaxyx(stdscr, rows, columns);
-        return rows;
+        return {rows, columns};
     }
 
-  private:
     void restore() {
         if (!screen_) return;
         set_term(screen_);

@@ -150,6 +150,11 @@ class WindowsConsoleBackend : public ConsoleBackend {
                 pending_.pop_front();
                 return true;
             }
+            // The game draws its screen again at once, laid out for the new size.
+            if (resized_) {
+                resized_ = false;
+                return true;
+            }
             HANDLE waits[2] = {input_, wakeEvent};
             const int idle = consoleIdleInterval();
             const DWORD woke = WaitForMultipleObjects(wakeEvent ? 2 : 1, waits, FALSE,
@@ -175,6 +180,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
     }
     void pollSignals() override { noteEvent(); }
     int terminalRows() override { return windowSize().Y; }
+    int terminalColumns() override { return windowSize().X; }
 
     void placeWindow(int x, int y, int width, int height) override {
         // No window without a desktop (Wine without a display, a service).
@@ -196,10 +202,10 @@ class WindowsConsoleBackend : public ConsoleBackend {
     // A key press as the bytes _getch would give, queued one byte a read.
     void takeRecord(const INPUT_RECORD& record) {
         if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-            // Draw the whole screen again at once, at the new size: what a
-            // resize left in the buffer is not known.
+            // The whole screen is drawn again: what a resize left in the
+            // buffer is not known.
             shadow_.clear();
-            if (lastModel_) present(*lastModel_, lastFontSize_);
+            resized_ = true;
             return;
         }
         if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return;
@@ -311,6 +317,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
     bool restored_ = false;
     std::deque<unsigned char> pending_;
     WCHAR highSurrogate_ = 0;
+    bool resized_ = false;
     TerminalFrame frame_;
     std::vector<CHAR_INFO> shadow_;
     const ScreenModel* lastModel_ = nullptr;

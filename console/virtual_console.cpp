@@ -1,6 +1,7 @@
 #include "console/virtual_console.h"
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -11,17 +12,26 @@ class ScriptedBackend : public ConsoleBackend {
         if (presses.empty()) return false;
         bytes = std::move(presses.front());
         presses.pop_front();
+        // An empty press is a resize, to the next size of the script.
+        if (bytes.empty() && !sizes.empty()) {
+            columns = sizes.front().first;
+            rows = sizes.front().second;
+            sizes.pop_front();
+        }
         return true;
     }
     void sleep(int milliseconds) override { clock += milliseconds; }
     std::int64_t milliseconds() override { return clock += clockStep; }
     bool recordsCalls() const override { return true; }
     int terminalRows() override { return rows; }
+    int terminalColumns() override { return columns; }
 
     std::deque<std::vector<unsigned char>> presses;
     std::int64_t clock = 0;
     int clockStep = 0;
     int rows = ScreenModel::height;
+    int columns = ScreenModel::width;
+    std::deque<std::pair<int, int>> sizes;
 };
 
 ScriptedBackend* activeScript = nullptr;
@@ -46,6 +56,16 @@ void VirtualConsole::passTimeOnEveryLook(int milliseconds) {
 
 void VirtualConsole::setTerminalRows(int rows) {
     activeScript->rows = rows;
+}
+
+void VirtualConsole::setTerminalSize(int columns, int rows) {
+    activeScript->columns = columns;
+    activeScript->rows = rows;
+}
+
+void VirtualConsole::resize(int columns, int rows) {
+    activeScript->sizes.emplace_back(columns, rows);
+    activeScript->presses.emplace_back();
 }
 
 void VirtualConsole::press(std::string_view keys) {

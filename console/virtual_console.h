@@ -31,6 +31,9 @@ class VirtualConsole {
 
     // The rows the game believes the terminal shows (the model's height unless set).
     void setTerminalRows(int rows);
+    void setTerminalSize(int columns, int rows);
+    // In the script, after the presses so far: the terminal takes this size.
+    void resize(int columns, int rows);
 
     std::string row(int y) const;
     // The text of `length` characters from column x of row y.

@@ -55,14 +55,28 @@ void askForName(std::string& worldName, const TextTable& text) {
         setConsoleAttribute(0x03);
         std::cin >> std::ws;
         std::getline(std::cin, worldName);
+        // A name wider than the terminal wrapped onto the rows below, where
+        // the messages go: its echo is taken away whole, and row 2 below
+        // blanked as far as it reached.
+        const int echoEnd = std::max(3, consoleModel().cursorY);
+        const auto columns = static_cast<std::size_t>(consoleColumns());
+        const std::size_t echoWidth = echoEnd > 3 || messageColumns(worldName) > blankLine.size()
+                                          ? std::max(blankLine.size(), columns)
+                                          : blankLine.size();
+        for (int row = 3; row < echoEnd; ++row) {
+            setConsoleCursorPosition(0, row);
+            std::cout << std::string(columns, ' ');
+        }
+        setConsoleCursorPosition(0, 3);
         std::cout << std::string(messageWidth, ' ') << '\n' << blankLine;
         setConsoleCursorPosition(0, 3);
         messageWidth = blankLine.size();
         const NameProbe probe = probeWorldName(worldName);
         const bool probeOk = probe.outcome == NameProbe::Outcome::Accepted;
+        const std::string nameRowBlank(echoWidth, ' ');
         if (!probeOk) {
             setConsoleCursorPosition(0, 2);
-            std::cout << blankLine;
+            std::cout << nameRowBlank;
             setConsoleCursorPosition(0, 3);
             setConsoleAttribute(0x0B);
             const std::string message = probeMessage(probe, text);
@@ -72,7 +86,7 @@ void askForName(std::string& worldName, const TextTable& text) {
         }
         if (!worldNameFits(worldName)) {
             setConsoleCursorPosition(0, 2);
-            std::cout << blankLine;
+            std::cout << nameRowBlank;
             setConsoleCursorPosition(0, 4);
             setConsoleAttribute(0x0B);
             std::cout << "the world name is too long";

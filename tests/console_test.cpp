@@ -146,6 +146,50 @@ TEST(ConsoleLines, BackspaceRemovesWholeCharacters) {
     EXPECT_EQ(console.row(0), "xy");
 }
 
+TEST(ConsoleLines, TheEchoWrapsAtTheTerminalsEdgeAndStopsAtItsEnd) {
+    VirtualConsole console;
+    console.setTerminalSize(10, 4);
+    std::cout << "ab";
+    // 8 letters fill row 0; "kl" go on at the start of row 1, and Backspace
+    // goes back over the row's start.
+    console.press("cdefghij");
+    console.press("kl\x08\x08\x08m");
+    console.press("\r");
+    std::string line;
+    std::getline(std::cin, line);
+    EXPECT_EQ(line, "cdefghim");
+    EXPECT_EQ(console.row(0), "abcdefghim");
+    EXPECT_EQ(console.row(1), "");
+
+    // A wide letter that does not fit at the end of a row starts the next.
+    VirtualConsole wide;
+    wide.setTerminalSize(5, 3);
+    wide.press("abcd中\r");
+    std::getline(std::cin, line);
+    EXPECT_EQ(line, "abcd中");
+    EXPECT_EQ(wide.row(0), "abcd");
+    EXPECT_EQ(wide.row(1), "中");
+
+    // The bottom right corner ends what a line takes; Backspace works on.
+    VirtualConsole full;
+    full.setTerminalSize(4, 2);
+    full.press(std::string(20, 'x') + "\x08y\r");
+    std::getline(std::cin, line);
+    EXPECT_EQ(line, "xxxxxxy");
+    EXPECT_EQ(full.row(1), "xxy");
+}
+
+TEST(ConsoleLines, TheCursorStaysWhereTypingGoesOn) {
+    VirtualConsole console;
+    console.setTerminalSize(6, 5);
+    console.press("abcdef");
+    showConsoleCursor();
+    std::string line;
+    EXPECT_THROW(std::getline(std::cin, line), TerminationRequest);
+    EXPECT_EQ(console.model().cursorX, 0);
+    EXPECT_EQ(console.model().cursorY, 1);
+}
+
 TEST(ConsoleTermination, ClosedInputEndsEveryLaterRead) {
     VirtualConsole console("a");
     EXPECT_EQ(readKey(), 'a');

@@ -181,6 +181,22 @@ TEST(NewWorldDialog, RefusedNamesAreAskedAgain) {
     EXPECT_EQ(console.row(4), "the world name is too long");
 }
 
+TEST(NewWorldDialog, ANameWiderThanTheTerminalWrapsAndIsErasedWhole) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    Dialog dialog;
+    VirtualConsole console;
+    console.setTerminalSize(80, 30);
+    const std::string longName = "Mein Dorf " + std::string(60, 'a') + " das nicht aufhoert zu wachsen";
+    console.press(longName + "\rok\r");
+    EXPECT_THROW(dialog.run(), TerminationRequest);
+    EXPECT_EQ(console.row(2), "ok");
+    EXPECT_EQ(console.row(3), "");
+    EXPECT_EQ(console.row(4), dialog.text[7]);
+    // Nothing the dialog showed reached past the terminal's edge.
+    EXPECT_LE(console.model().usedWidth, 80);
+}
+
 TEST(NewWorldDialog, ThirtyFourBytesAndTheEmptyFileOfAnInterruptedDialogAreAccepted) {
     ScratchDirectory scratch(true);
     std::filesystem::create_directory("Saves");
