@@ -45,4 +45,40 @@ constexpr int worldsMovedFrom = 41; // followed by a space and the folder
 constexpr int pressAnyKey = 42;
 constexpr int nameCannotBePlayed = 43;
 constexpr int terminalHas = 44; // followed by the size the terminal has
+// The help screen, and where it is named.
+constexpr int helpHint = 45; // after the world list's hint row
+constexpr int helpTitle = 46;
+constexpr int helpKeysOfPlay = 47;
+constexpr int helpLeftRight = 48;
+constexpr int helpUp = 49;
+constexpr int helpModes = 51;
+constexpr int helpInventory = 52;
+constexpr int helpScreenshot = 53;
+constexpr int helpTeleport = 54;
+constexpr int helpGive = 55;
+constexpr int helpThisHelp = 56;
+constexpr int helpLeave = 57;
+constexpr int helpActionModes = 58;
+constexpr int helpWalking = 59;
+constexpr int helpMining = 60;
+constexpr int helpBuilding = 61;
+// Names of the blocks that have none among the item names.
+constexpr int nameAir = 82;
+constexpr int nameWater = 83;
+constexpr int nameBedrock = 84;
+constexpr int nameWorldBorder = 85;
+constexpr int nameGrassTuft = 86;
+constexpr int nameDeadGrassTuft = 87;
+constexpr int nameCactusFlower = 88;
+constexpr int nameDoubleCross = 89;
+constexpr int nameDoubleTeeUp = 90;
+constexpr int nameDoubleTeeDown = 91;
+constexpr int nameSingleCross = 92;
+constexpr int helpInInventory = 93;
+constexpr int helpInScreenshot = 94;
+constexpr int helpBlocks = 95;
+constexpr int helpGoBack = 96;
+constexpr int helpScroll = 97; // followed by the lines shown
+// Not 50: a language file of 50 lines leaves that entry empty, as it says.
+constexpr int helpDown = 98;
 } // namespace messageEntry

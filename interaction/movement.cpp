@@ -1,5 +1,7 @@
 #include "interaction/movement.h"
 
+#include "menus/help_screen.h"
+
 #include "console/console.h"
 #include "console/screenshot.h"
 #include "interaction/cells.h"
@@ -151,8 +153,16 @@ void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, i
     Play play{map,     text,          PosX,       PosY,      mineSpeed, viewDistance, Xsize,
               Version, drawInventory, chosenSlot, Inventory, wasdmode,  reScreen,     biomeMap};
     for (;;) {
-        const int input = readKey();
+        const int input = readKeyOrResize();
         switch (input) {
+        case resizeKey:
+            // Not a key: the frame is laid out anew for the terminal's size.
+            reScreen = true;
+            return;
+        case '?':
+            helpScreen(text);
+            reScreen = true;
+            return;
         case escapeKey:
             running = false;
             return;

@@ -3,12 +3,14 @@
 #include "console/console.h"
 #include "console/text_width.h"
 #include "core/text_table.h"
+#include "menus/help_screen.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +42,20 @@ void showMoreSign(int row, const char* arrow, std::size_t hidden) {
     std::cout << "     " << arrow << ' ' << hidden;
 }
 
+void drawHeadings(const TextTable& text, const HeadingIndents& indents) {
+    hideConsoleCursor();
+    setConsoleAttribute(0x0B);
+    // The hint row names the help where the terminal has room for it.
+    std::string hint = text[5];
+    const std::string withHelp = hint + ", " + text[messageEntry::helpHint];
+    if (indents.subtitle + displayWidth(withHelp).value_or(static_cast<int>(withHelp.size())) <=
+        consoleColumns())
+        hint = withHelp;
+    std::cout << std::string(static_cast<std::size_t>(indents.title), ' ') << text[4] << '\n'
+              << std::string(static_cast<std::size_t>(indents.subtitle), ' ') << hint << "\n\n";
+    setConsoleAttribute(0x01);
+}
+
 } // namespace
 
 std::string worldDisplayLine(const std::string& name) {
@@ -69,11 +85,6 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
     displayWorldName.reserve(worldNameList.size());
     for (const std::string& name : worldNameList) displayWorldName.push_back(worldDisplayLine(name));
 
-    hideConsoleCursor();
-    setConsoleAttribute(0x0B);
-    std::cout << std::string(static_cast<std::size_t>(indents.title), ' ') << text[4] << '\n'
-              << std::string(static_cast<std::size_t>(indents.subtitle), ' ') << text[5] << "\n\n";
-    setConsoleAttribute(0x01);
     const std::size_t amountOfWorlds = worldNameList.size();
     std::size_t chosenSlot = 0;
     std::size_t firstShown = 0;
@@ -82,7 +93,17 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
     for (const std::string& line : displayWorldName)
         widestLine = std::max(
             widestLine, static_cast<std::size_t>(displayWidth(line).value_or(static_cast<int>(line.size()))));
+    bool layoutDue = true;
+    bool firstLayout = true;
     for (;;) {
+        if (layoutDue) {
+            // The headings, and the list below them laid out for the size
+            // the terminal has now: after a resize or the help, nothing of
+            // the last layout stays.
+            if (!std::exchange(firstLayout, false)) clearConsole();
+            layoutDue = false;
+            drawHeadings(text, indents);
+        }
         // Names stand on rows 3, 5, 7 and so on. A list longer than the
         // terminal shows a window of names that holds the highlighted one,
         // with a sign above and below where more names lie.
@@ -111,7 +132,12 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             setConsoleAttribute(0x0C);
             std::cout << "     " << shownMessage;
         }
-        const int key = readKey();
+        const int key = readKeyOrResize();
+        if (key == resizeKey || key == '?') {
+            if (key == '?') helpScreen(text);
+            layoutDue = true;
+            continue;
+        }
         if (!shownMessage.empty()) {
             coverRow(messageRow,
                      5 + static_cast<std::size_t>(

@@ -221,15 +221,62 @@ TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {
     }
 }
 
-const std::vector<int> messageEntries = {
-    messageEntry::widthRefused,       messageEntry::loadFailed,          messageEntry::saveFailed,
-    messageEntry::previousSaveKept,   messageEntry::inventoryFull,       messageEntry::listNotWritten,
-    messageEntry::listedAtNextStart,  messageEntry::nameNotAFile,        messageEntry::nothingWritten,
-    messageEntry::terminalTooSmall,   messageEntry::smallerViewDistance, messageEntry::widthTooLarge,
-    messageEntry::worldTooLarge,      messageEntry::nameTaken,           messageEntry::nameRefused,
-    messageEntry::nameOpenElsewhere,  messageEntry::worldOpenElsewhere,  messageEntry::autosaveFailed,
-    messageEntry::loadOutOfMemory,    messageEntry::worldsMovedFrom,     messageEntry::pressAnyKey,
-    messageEntry::nameCannotBePlayed, messageEntry::terminalHas};
+const std::vector<int> messageEntries = {messageEntry::widthRefused,
+                                         messageEntry::loadFailed,
+                                         messageEntry::saveFailed,
+                                         messageEntry::previousSaveKept,
+                                         messageEntry::inventoryFull,
+                                         messageEntry::listNotWritten,
+                                         messageEntry::listedAtNextStart,
+                                         messageEntry::nameNotAFile,
+                                         messageEntry::nothingWritten,
+                                         messageEntry::terminalTooSmall,
+                                         messageEntry::smallerViewDistance,
+                                         messageEntry::widthTooLarge,
+                                         messageEntry::worldTooLarge,
+                                         messageEntry::nameTaken,
+                                         messageEntry::nameRefused,
+                                         messageEntry::nameOpenElsewhere,
+                                         messageEntry::worldOpenElsewhere,
+                                         messageEntry::autosaveFailed,
+                                         messageEntry::loadOutOfMemory,
+                                         messageEntry::worldsMovedFrom,
+                                         messageEntry::pressAnyKey,
+                                         messageEntry::nameCannotBePlayed,
+                                         messageEntry::terminalHas,
+                                         messageEntry::helpHint,
+                                         messageEntry::helpTitle,
+                                         messageEntry::helpKeysOfPlay,
+                                         messageEntry::helpLeftRight,
+                                         messageEntry::helpUp,
+                                         messageEntry::helpDown,
+                                         messageEntry::helpModes,
+                                         messageEntry::helpInventory,
+                                         messageEntry::helpScreenshot,
+                                         messageEntry::helpTeleport,
+                                         messageEntry::helpGive,
+                                         messageEntry::helpThisHelp,
+                                         messageEntry::helpLeave,
+                                         messageEntry::helpActionModes,
+                                         messageEntry::helpWalking,
+                                         messageEntry::helpMining,
+                                         messageEntry::helpBuilding,
+                                         messageEntry::nameAir,
+                                         messageEntry::nameWater,
+                                         messageEntry::nameBedrock,
+                                         messageEntry::nameWorldBorder,
+                                         messageEntry::nameGrassTuft,
+                                         messageEntry::nameDeadGrassTuft,
+                                         messageEntry::nameCactusFlower,
+                                         messageEntry::nameDoubleCross,
+                                         messageEntry::nameDoubleTeeUp,
+                                         messageEntry::nameDoubleTeeDown,
+                                         messageEntry::nameSingleCross,
+                                         messageEntry::helpInInventory,
+                                         messageEntry::helpInScreenshot,
+                                         messageEntry::helpBlocks,
+                                         messageEntry::helpGoBack,
+                                         messageEntry::helpScroll};
 
 TEST(TextTable, TheGamesOwnMessagesAreInEveryLanguage) {
     ScratchDirectory scratch(true);
@@ -268,6 +315,10 @@ TEST(TextTable, AFileWithoutTheMessagesFallsBackToEnglishWording) {
                   language == std::string("Old") ? "x" : english[messageEntry::loadFailed]);
         for (const int entry : messageEntries) EXPECT_FALSE(text[entry].empty()) << entry;
     }
+    // The fallback is the English file's own wording.
+    TextTable fallback{};
+    loadLanguagefile(fallback, "Short");
+    for (const int entry : messageEntries) EXPECT_EQ(fallback[entry], english[entry]) << entry;
 }
 
 struct CatalogueCase {

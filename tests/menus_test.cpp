@@ -366,11 +366,12 @@ TEST(WorldList, LayoutAndHeadingIndents) {
         VirtualConsole console("s");
         EXPECT_THROW(list.run(language), TerminationRequest);
         EXPECT_EQ(console.row(0), std::string(title, ' ') + list.text[4]);
-        EXPECT_EQ(console.row(1), std::string(subtitle, ' ') + list.text[5]);
+        // The hint row names the help key where the terminal has room.
+        EXPECT_EQ(console.row(1),
+                  std::string(subtitle, ' ') + list.text[5] + ", " + list.text[messageEntry::helpHint]);
         EXPECT_EQ(console.row(3), worldDisplayLine("a"));
         EXPECT_EQ(console.row(5), worldDisplayLine("bb"));
-        // The second heading ends over the frame, not past its closing brace.
-        EXPECT_LE(displayWidth(console.row(1)), 41);
+        EXPECT_LE(displayWidth(console.row(1)), 60);
         EXPECT_EQ(console.attributeAt(5, 3), 0x01);
         EXPECT_EQ(console.attributeAt(5, 5), 0x03);
     }
