@@ -45,6 +45,17 @@ void printInventory(bool drawInventory, int chosenSlot, const InventorySlots& in
 
 } // namespace
 
+int fittingViewDistance(int rows, int columns) {
+    // The open inventory grid is 41 columns wide, "+----" seven times after
+    // five spaces, and the frame 2v + 13 rows high.
+    constexpr int inventoryGridWidth = 41;
+    for (int v = (ScreenModel::height - 13) / 2; v > 0; --v) {
+        const int width = std::max(inventoryGridWidth, worldWindowMargin(v) + 2 * (2 * v + 5));
+        if (2 * v + 13 <= rows && width <= std::min(columns, static_cast<int>(ScreenModel::width))) return v;
+    }
+    return 0;
+}
+
 int worldWindowMargin(int viewDistance) {
     switch (viewDistance) {
     case 5:

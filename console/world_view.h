@@ -13,3 +13,9 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
 
 // The spaces before each row of the world window.
 int worldWindowMargin(int viewDistance);
+
+// The largest view distance (0 at least) whose whole play frame fits a
+// terminal of this size: the header, the world window and the inventory
+// display as it is when open, the tallest the frame gets. The model's own
+// size bounds it too.
+int fittingViewDistance(int rows, int columns);

@@ -1,6 +1,40 @@
 #include "core/command_line.h"
 
+#include "core/text_table.h"
+#include "menus/settings.h"
+
+#include <utility>
+
 namespace {
+
+// "--name VALUE" or "--name=VALUE": true when `argument` is the option, with
+// its value in `value` (empty when it is missing).
+bool optionValue(const std::string& name, int argc, const char* const* argv, int& i, std::string& value) {
+    const std::string argument = argv[i];
+    if (argument.starts_with(name + "=")) {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (argument != name) return false;
+    value = i + 1 < argc ? argv[++i] : "";
+    return true;
+}
+
+bool parseViewDistance(const std::string& text, CommandLine& line) {
+    if (text == "fit") {
+        line.viewDistanceFit = true;
+        line.viewDistance.reset();
+        return true;
+    }
+    const std::string digits = text.starts_with('-') ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int value = std::stoi(text);
+    if (value < -maxViewDistance || value > maxViewDistance) return false;
+    line.viewDistance = value;
+    line.viewDistanceFit = false;
+    return true;
+}
 
 // A whole number of seconds from 0 to maxAutosaveSeconds.
 bool parseSeconds(const std::string& text, int& seconds) {
@@ -16,31 +50,41 @@ bool parseSeconds(const std::string& text, int& seconds) {
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
+    const auto refused = [](std::string error) {
+        CommandLine refusal;
+        refusal.request = CommandLineRequest::Refused;
+        refusal.error = std::move(error);
+        return refusal;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--autosave" || argument.starts_with("--autosave=")) {
-            std::string value;
-            if (argument != "--autosave")
-                value = argument.substr(std::string("--autosave=").size());
-            else if (i + 1 < argc)
-                value = argv[++i];
+        std::string value;
+        if (optionValue("--autosave", argc, argv, i, value)) {
             if (!parseSeconds(value, line.autosaveSeconds))
-                return {CommandLineRequest::Refused, 0,
-                        "--autosave needs a number of seconds from 0 to " +
-                            std::to_string(maxAutosaveSeconds) + " (try --help)"};
+                return refused("--autosave needs a number of seconds from 0 to " +
+                               std::to_string(maxAutosaveSeconds) + " (try --help)");
+        } else if (optionValue("--language", argc, argv, i, value)) {
+            if (!languageNameIsAFileName(value))
+                return refused("--language needs the name of a language, such as English, Polski or Deutsch");
+            line.language = value;
+        } else if (optionValue("--view-distance", argc, argv, i, value)) {
+            if (!parseViewDistance(value, line))
+                return refused("--view-distance needs a number from " + std::to_string(-maxViewDistance) +
+                               " to " + std::to_string(maxViewDistance) + ", or fit (try --help)");
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {
             if (line.request != CommandLineRequest::Help) line.request = CommandLineRequest::Version;
         } else {
-            return {CommandLineRequest::Refused, 0, "unknown option '" + argument + "' (try --help)"};
+            return refused("unknown option '" + argument + "' (try --help)");
         }
     }
     return line;
 }
 
 std::string helpText(const std::string& dataDirectory) {
-    return "Usage: vorndale [--autosave SECONDS] [--help | --version]\n"
+    return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
+           "                [--help | --version]\n"
            "\n"
            "A 2D sandbox game in the terminal: create a world, walk, mine, build.\n"
            "\n"
@@ -48,6 +92,13 @@ std::string helpText(const std::string& dataDirectory) {
            "  --autosave SECONDS  save the open world in the background after every\n"
            "                      SECONDS of play in which something changed, and once\n"
            "                      right after a new world is made (default 300; 0: never)\n"
+           "  --language NAME     start in this language: English, Polski, Deutsch, or\n"
+           "                      the name of your own Languages/NAME.txt\n"
+           "  --view-distance N   start with this view distance (-200 to 200; default 6)\n"
+           "  --view-distance fit the largest view distance whose whole play screen fits\n"
+           "                      the terminal, worked out anew when a world opens and\n"
+           "                      when the terminal is resized\n"
+           "                      (Settings change both for the rest of the run.)\n"
            "  --help, --version\n"
            "\n"
            "Keys of play:\n"
@@ -58,8 +109,9 @@ std::string helpText(const std::string& dataDirectory) {
            "  Z          screenshot view of a wider area, until Z again\n"
            "  T          teleport: type a column and a row\n"
            "  R          put 99 items of a typed id into the chosen slot\n"
+           "  ?          help: the keys, the action modes and every block\n"
            "  Esc        save and leave the world\n"
-           "Menus: W / S and Enter; in the world list, E creates a new world.\n"
+           "Menus: W / S and Enter; in the world list, E creates a new world and ? helps.\n"
            "\n"
            "Worlds live in " +
            dataDirectory +

@@ -1,6 +1,7 @@
 // What the command line asks for: play (no arguments), --help or --version.
 #pragma once
 
+#include <optional>
 #include <string>
 
 enum class CommandLineRequest { Play, Help, Version, Refused };
@@ -9,6 +10,12 @@ struct CommandLine {
     CommandLineRequest request = CommandLineRequest::Play;
     // --autosave SECONDS: seconds of play between autosaves, 0 for none.
     int autosaveSeconds = 300;
+    // --language NAME: the language to start in.
+    std::optional<std::string> language;
+    // --view-distance N: the view distance to start with; --view-distance
+    // fit: the largest the terminal shows whole, worked out anew as it changes.
+    std::optional<int> viewDistance;
+    bool viewDistanceFit = false;
     // For a refused command line: the one-line reason.
     std::string error;
 };

@@ -128,6 +128,15 @@ void worldLoop(GameState& s, World& world, Autosave& autosave) {
     try {
         while (s.running) {
             autosaveTick(autosave, save);
+            if (s.viewDistanceFit) {
+                // When the world opens and after every resize (which ends
+                // the wait for a key at once).
+                const int fitting = fittingViewDistance(consoleRows(), consoleColumns());
+                if (fitting != s.viewDistance) {
+                    s.viewDistance = fitting;
+                    s.reScreen = true;
+                }
+            }
             draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
                  s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
                  world.biomes());
@@ -150,8 +159,12 @@ void worldLoop(GameState& s, World& world, Autosave& autosave) {
 
 // Chooses the next world in the menus; false when the player exits.
 bool chooseWorld(GameState& s) {
-    while (s.menuRunning)
+    while (s.menuRunning) {
+        const int before = s.viewDistance;
         mainMenu(s.mode, s.text, s.worldName, s.exit, s.language, s.menuRunning, s.viewDistance);
+        // A view distance typed in Settings holds from then on.
+        if (s.viewDistance != before) s.viewDistanceFit = false;
+    }
     if (s.exit) return false;
     if (s.mode) createWorldMenu(s.worldName, s.text, s.seed, s.Xsize);
     s.worldDirectory = saveFilePath(s.worldName);
@@ -342,9 +355,24 @@ int runGame(int argc, const char* const* argv) {
         break;
     }
     if (!enterDataDirectory()) return 1;
+    // A mistyped language would otherwise start the game in English unasked.
+    if (line.language &&
+        !readRegularFile(findGameDataFile("Languages/" + *line.language + ".txt"), maxLanguageFileBytes)) {
+        std::cerr << "vorndale: there is no language file Languages/" << *line.language
+                  << ".txt (the game comes with English, Polski and Deutsch)" << std::endl;
+        return 2;
+    }
     startTerminalConsole();
     GameState state;
     state.autosaveSeconds = line.autosaveSeconds;
+    if (line.viewDistance) state.viewDistance = *line.viewDistance;
+    state.viewDistanceFit = line.viewDistanceFit;
+    if (line.language) {
+        // Over English, as Settings do: a file that lacks entries, or is
+        // missing, leaves the English words in their place.
+        loadLanguagefile(state.text, state.language);
+        state.language = *line.language;
+    }
     moveOldWorlds(state);
     checkForTermination();
     const int status = terminationRequested() ? terminationExitStatus() : playGame(state);

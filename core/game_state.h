@@ -100,6 +100,9 @@ struct GameState {
     int PosX = 2500;
     int PosY = 255;
     int viewDistance = 6;
+    // The view distance follows the terminal's size (--view-distance fit)
+    // until Settings set one.
+    bool viewDistanceFit = false;
     int sleepTime = 10;
     int mineSpeed = 5000;
     int wasdmode = 0;

@@ -142,6 +142,30 @@ TEST(Game, SettingsCarryOverToTheNextWorld) {
     EXPECT_EQ(state.text[14], "Welt gespeichert.");
 }
 
+TEST(Game, AFittingViewDistanceFollowsTheTerminalUntilSettingsSetOne) {
+    ScratchDirectory scratch(true);
+    VirtualConsole console(createAlpha);
+    console.setTerminalSize(80, 30);
+    console.press("a");
+    console.resize(140, 75);
+    GameState state;
+    state.viewDistanceFit = true;
+    EXPECT_EQ(playGame(state), 0);
+    EXPECT_EQ(state.viewDistance, 31) << "the resize laid the frame out anew, at once";
+
+    // At 80x30 the fitting distance is 8; a number typed in Settings holds.
+    VirtualConsole typed("ss\rEnglish\r4\r" + createAlpha);
+    typed.setTerminalSize(80, 30);
+    typed.press("a");
+    typed.resize(140, 75);
+    GameState set;
+    set.viewDistanceFit = true;
+    set.viewDistance = 8;
+    EXPECT_EQ(playGame(set), 0);
+    EXPECT_EQ(set.viewDistance, 4);
+    EXPECT_FALSE(set.viewDistanceFit);
+}
+
 } // namespace
 
 namespace {

@@ -262,4 +262,46 @@ TEST(CommandLine, AutosaveInterval) {
     EXPECT_NE(helpText("/home").find("--autosave SECONDS"), std::string::npos);
 }
 
+TEST(CommandLine, LanguageAndViewDistance) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineRequest request;
+        std::optional<std::string> language;
+        std::optional<int> viewDistance;
+        bool fit;
+    };
+    const std::vector<Case> cases = {
+        {{}, CommandLineRequest::Play, {}, {}, false},
+        {{"--language", "Polski"}, CommandLineRequest::Play, "Polski", {}, false},
+        {{"--language=Deutsch", "--view-distance", "10"}, CommandLineRequest::Play, "Deutsch", 10, false},
+        {{"--view-distance=-200"}, CommandLineRequest::Play, {}, -200, false},
+        {{"--view-distance", "fit"}, CommandLineRequest::Play, {}, {}, true},
+        {{"--view-distance", "fit", "--view-distance", "7"}, CommandLineRequest::Play, {}, 7, false},
+        {{"--view-distance", "7", "--view-distance=fit"}, CommandLineRequest::Play, {}, {}, true},
+        {{"--view-distance", "201"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--view-distance", "Fit"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--view-distance", "1e3"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--view-distance"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--language"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--language", "../../etc/passwd"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--language", ".hidden"}, CommandLineRequest::Refused, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vorndale"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.back());
+        EXPECT_EQ(line.request, c.request);
+        if (c.request == CommandLineRequest::Refused) {
+            EXPECT_NE(line.error.find(c.arguments[0]), std::string::npos) << line.error;
+            continue;
+        }
+        EXPECT_EQ(line.language, c.language);
+        EXPECT_EQ(line.viewDistance, c.viewDistance);
+        EXPECT_EQ(line.viewDistanceFit, c.fit);
+    }
+    for (const char* option : {"--language NAME", "--view-distance N", "fit", "?"})
+        EXPECT_NE(helpText("/home").find(option), std::string::npos) << option;
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "console/terminal_frame.h"
 #include "console/virtual_console.h"
 #include "console/world_view.h"
 #include "core/blocks.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -225,6 +227,40 @@ TEST(WorldView, FullRepaintClearsOnceAndPaintsInPlaceOtherwise) {
     frame.PosY = 7;
     frame.paint();
     EXPECT_EQ(console.row(1), "            X: 5  Y:7");
+}
+
+TEST(WorldView, FittingViewDistanceIsTheLargestWholeFrameWithTheInventoryOpen) {
+    struct Case {
+        int rows;
+        int columns;
+        int viewDistance;
+    };
+    for (const Case& c : {Case{30, 80, 8}, Case{29, 80, 8}, Case{28, 80, 7}, Case{24, 80, 5},
+                          Case{75, 140, 31}, Case{75, 60, 12}, Case{10, 80, 0}, Case{300, 300, 53}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        const int v = fittingViewDistance(c.rows, c.columns);
+        EXPECT_EQ(v, c.viewDistance);
+        // Drawn with the inventory open, the frame fits; one more does not
+        // (where the model itself has room for it).
+        const auto fits = [&c](int viewDistance) {
+            VirtualConsole console;
+            Frame frame;
+            frame.viewDistance = viewDistance;
+            frame.drawInventory = true;
+            frame.paint();
+            TerminalFrame shown;
+            composeTerminalFrame(console.model(), 30, c.rows, c.columns, shown);
+            const auto bottom = shown.cells.end() - c.columns;
+            return std::none_of(bottom, shown.cells.end(),
+                                [](const ScreenCell& cell) { return cell.attribute == 0x70; });
+        };
+        if (v > 0) {
+            EXPECT_TRUE(fits(v));
+        }
+        if (v < 53) {
+            EXPECT_FALSE(fits(v + 1));
+        }
+    }
 }
 
 } // namespace
