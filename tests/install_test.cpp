@@ -30,6 +30,9 @@ TEST(Install, OptionsAnswerWithoutStartingTheGame) {
          {"Usage: vorndale", "Esc        save and leave the world", "/.local/share/vorndale/Saves"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
     EXPECT_FALSE(fs::exists(scratch.path() / ".local")) << "--help creates nothing";
+    // A mistyped language is refused before the terminal is taken over.
+    EXPECT_EQ(runCommand(asPlayer(scratch.path(), binary + " --language polski 2> err; echo $?")), "2\n");
+    EXPECT_NE(scratch.read("err").find("Languages/polski.txt"), std::string::npos) << scratch.read("err");
 }
 
 TEST(Install, AnInstalledGameKeepsWorldsInTheHomeWhereverItStarts) {
@@ -40,9 +43,12 @@ TEST(Install, AnInstalledGameKeepsWorldsInTheHomeWhereverItStarts) {
     const std::string install = "cmake --install '" + std::string(VORNDALE_BUILD_DIR) + "' --prefix '" +
                                 prefix.string() + "' > /dev/null 2>&1; echo $?";
     ASSERT_EQ(runCommand(install), "0\n");
-    EXPECT_TRUE(fs::exists(prefix / "share/man/man6/vorndale.6"));
+    // The manual page names the data folder of this prefix.
+    EXPECT_NE(runCommand("zcat '" + (prefix / "share/man/man6/vorndale.6.gz").string() + "'")
+                  .find(".I " + (prefix / "share/vorndale").string() + "/\n"),
+              std::string::npos);
     const std::string game = "cd '" + (scratch.path() / "elsewhere").string() + "' && " +
-                             asPlayer(home, (prefix / "bin/vorndale").string());
+                             asPlayer(home, (prefix / "games/vorndale").string());
     // Create a world and leave; the prompts come from the installed files.
     scratch.write("create", "\ralpha\r5\r300\r\x1Bw\r");
     EXPECT_EQ(runCommand(game + " < '" + (scratch.path() / "create").string() + "' > /dev/null; echo $?"),
@@ -74,15 +80,25 @@ TEST(Install, TheDebianPackageHoldsTheGameItsFilesAndItsManualPage) {
     if (!deb.empty() && deb.back() == '\n') deb.pop_back();
     ASSERT_FALSE(deb.empty());
     const std::string contents = runCommand("dpkg-deb -c " + deb);
+    // Debian's places for a game, its manual page and its copyright file.
     for (const char* file :
-         {"./usr/bin/vorndale", "./usr/share/vorndale/Languages/Polski.txt",
-          "./usr/share/vorndale/Structures/tree5.txtstruct", "./usr/share/man/man6/vorndale.6"})
+         {"./usr/games/vorndale\n", "./usr/share/vorndale/Languages/Polski.txt",
+          "./usr/share/vorndale/Structures/tree5.txtstruct", "./usr/share/man/man6/vorndale.6.gz\n",
+          "./usr/share/doc/vorndale/copyright\n", "./usr/share/doc/vorndale/changelog.gz\n"})
         EXPECT_NE(contents.find(file), std::string::npos) << file;
+    EXPECT_EQ(contents.find("./usr/bin/"), std::string::npos);
     EXPECT_NE(runCommand("dpkg-deb -f " + deb + " Depends").find("libncursesw6"), std::string::npos);
+    // Debian's own check of a package finds no error.
+    EXPECT_EQ(runCommand("lintian --fail-on error " + deb + " 2> lintian.err; echo $?"), "0\n")
+        << scratch.read("lintian.err");
     // Unpacked where it would be installed, it finds its own files.
     runCommand("dpkg-deb -x " + deb + " root");
     scratch.write("keys", "\rpkg\r5\r100\r\x1Bw\r");
-    EXPECT_EQ(runCommand(asPlayer(scratch.path() / "home", "root/usr/bin/vorndale") +
+    EXPECT_NE(runCommand("dpkg-deb --fsys-tarfile " + deb +
+                         " | tar -xO ./usr/share/man/man6/vorndale.6.gz | zcat")
+                  .find(".I /usr/share/vorndale/\n"),
+              std::string::npos);
+    EXPECT_EQ(runCommand(asPlayer(scratch.path() / "home", "root/usr/games/vorndale") +
                          " < keys > /dev/null; echo $?"),
               "0\n");
     EXPECT_NE(scratch.read("home/.local/share/vorndale/Saves/pkg.txtsave").find(" 8 "), std::string::npos)
