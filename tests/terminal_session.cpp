@@ -74,6 +74,13 @@ void TerminalSession::resize(int columns, int rows) const {
                std::to_string(rows));
 }
 
+std::string TerminalSession::cursor() const {
+    std::string where = runCommand("tmux -L " + name_ + " display -p -t " + name_ +
+                                   " '#{cursor_x},#{cursor_y}#{?cursor_flag,,,hidden}'");
+    while (!where.empty() && where.back() == '\n') where.pop_back();
+    return where;
+}
+
 void TerminalSession::send(const std::string& keys) const {
     runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " " + keys);
 }

@@ -20,6 +20,9 @@ class TerminalSession {
     // shows it: tmux's own capture leaves out cells erased in a colour, so a
     // second tmux server runs a client of this session and is captured.
     std::string colouredScreen();
+    // Where the terminal's cursor stands, as "x,y", and whether it is shown
+    // (",hidden" after it when not).
+    std::string cursor() const;
     // Changes the size of the terminal, as a player resizing the window does.
     void resize(int columns, int rows) const;
     // Waits (up to the timeout) until the screen contains `text`.
