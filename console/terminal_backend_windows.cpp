@@ -145,14 +145,15 @@ class WindowsConsoleBackend : public ConsoleBackend {
     bool readKey(std::vector<unsigned char>& bytes) override {
         for (;;) {
             if (noteEvent()) throw TerminationRequest{terminationExitStatus()};
+            // The game draws its screen again at once, laid out for the new
+            // size, before the keys that came with the resize.
+            if (resized_) {
+                resized_ = false;
+                return true;
+            }
             if (!pending_.empty()) {
                 bytes.push_back(pending_.front());
                 pending_.pop_front();
-                return true;
-            }
-            // The game draws its screen again at once, laid out for the new size.
-            if (resized_) {
-                resized_ = false;
                 return true;
             }
             HANDLE waits[2] = {input_, wakeEvent};
