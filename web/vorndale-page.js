@@ -15,7 +15,7 @@
     theme['bright' + name[0].toUpperCase() + name.slice(1)] = palette[[0, 4, 2, 6, 1, 5, 3, 7][i] + 8];
   });
 
-  const term = new Terminal({ fontFamily: 'DejaVu Sans Mono, monospace', fontSize: 16, scrollback: 0,
+  const term = new Terminal({ fontFamily: 'DejaVu Sans Mono, monospace', fontSize: 16, scrollback: 100,
                               theme, cursorBlink: false });
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
