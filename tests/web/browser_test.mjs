@@ -232,6 +232,27 @@ try {
   await press(page, 'Escape');
   check(await waitFor(page, 'Settings'), 'and is saved again');
 
+  // A page that is hidden (and may be closed next) saves the open world.
+  await press(page, 'Enter');
+  await waitFor(page, 'Your worlds');
+  await press(page, 'Enter');
+  check(await waitFor(page, 'Mining mode'), 'a world is open again');
+  await press(page, 'K');
+  await press(page, 'a', 300);
+  await press(page, 'a', 300);
+  const position = (await header(page)).replace(/\s+/g, ' ');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(1000);
+  const hiddenSave = await page.evaluate(
+    (name) => new TextDecoder().decode(window.Module.FS.readFile('/vorndale/Saves/' + name + '.txtsave')),
+    worldName);
+  const [, x, y] = position.match(/X: (\d+) Y:(\d+)/) || [];
+  check(x !== undefined && hiddenSave.split('\n')[302] === `${x} ${y}`, 'hiding the page saves the world where it is',
+        `${position} / ${hiddenSave.split('\n')[302]}`);
+
   check(errors.length === 0, 'no error in the page', errors.join('\n'));
   fs.rmSync(scratch, { recursive: true, force: true });
 } finally {
