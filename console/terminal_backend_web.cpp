@@ -15,9 +15,7 @@ namespace {
 
 // The page's side (web/vorndale-page.js) keeps a queue of what the terminal
 // widget delivered: key chunks, resizes, and the page being hidden.
-EM_ASYNC_JS(int, webWaitForInput, (int timeoutMs), {
-    return await Module.vorndale.waitForInput(timeoutMs);
-});
+EM_ASYNC_JS(int, webWaitForInput, (int timeoutMs), { return await Module.vorndale.waitForInput(timeoutMs); });
 
 // The next event: its kind (0 none, 1 keys, 2 resize, 3 the page was hidden)
 // and, for keys, the bytes of one chunk (a key press, or pasted text).
@@ -31,9 +29,7 @@ EM_JS(int, webTakeInput, (char* buffer, int capacity), {
     return event.kind;
 });
 
-EM_JS(void, webWrite, (const char* text), {
-    Module.vorndale.write(UTF8ToString(text));
-});
+EM_JS(void, webWrite, (const char* text), { Module.vorndale.write(UTF8ToString(text)); });
 
 EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
 EM_JS(int, webRows, (), { return Module.vorndale.rows(); });
@@ -45,8 +41,8 @@ constexpr int eventHidden = 3;
 
 // The sixteen console colours, exact, as 24-bit colour.
 constexpr const char* consoleColours[16] = {
-    "0;0;0",     "0;0;128",   "0;128;0",   "0;128;128", "128;0;0",     "128;0;128",   "128;128;0",   "192;192;192",
-    "128;128;128", "0;0;255", "0;255;0",   "0;255;255", "255;0;0",     "255;0;255",   "255;255;0",   "255;255;255",
+    "0;0;0",       "0;0;128", "0;128;0", "0;128;128", "128;0;0", "128;0;128", "128;128;0", "192;192;192",
+    "128;128;128", "0;0;255", "0;255;0", "0;255;255", "255;0;0", "255;0;255", "255;255;0", "255;255;255",
 };
 
 void appendUtf8(std::string& out, char32_t ch) {
@@ -123,7 +119,8 @@ class WebBackend : public ConsoleBackend {
         }
         out += "\x1b[0m";
         if (frame_.cursorShown)
-            out += "\x1b[" + std::to_string(model.cursorY + 1) + ';' + std::to_string(model.cursorX + 1) + "H\x1b[?25h";
+            out += "\x1b[" + std::to_string(model.cursorY + 1) + ';' + std::to_string(model.cursorX + 1) +
+                   "H\x1b[?25h";
         webWrite(out.c_str());
         // Long work that reads no keys flushes as it goes: the browser gets
         // to draw each time, or the loading screen would not move.
