@@ -8,15 +8,10 @@
 // native.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../web/package.json'));
-const puppeteer = require('puppeteer-core');
+import { launchChromium, screen, serve } from '../tests/web/page.mjs';
 
 const [webFolder, nativeGame, columnsArgument] = process.argv.slice(2);
 if (!webFolder || !nativeGame) {
@@ -99,20 +94,6 @@ function nativePlayer(dataFolder) {
   };
 }
 
-function serve(folder) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
-  const root = path.resolve(folder);
-  const server = http.createServer((request, response) => {
-    const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(root, wanted === '/' ? 'index.html' : wanted);
-    fs.readFile(file, (error, data) => {
-      response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(error ? undefined : data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 async function browserPlayer(url, browser) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 800 });
@@ -121,16 +102,7 @@ async function browserPlayer(url, browser) {
       await page.goto(url);
     },
     screen() {
-      return page.evaluate(() => {
-        const term = window.vorndaleTerminal;
-        if (!term) return '';
-        const rows = [];
-        for (let y = 0; y < term.rows; ++y) {
-          const line = term.buffer.active.getLine(y);
-          rows.push(line ? line.translateToString(true) : '');
-        }
-        return rows.join('\n');
-      });
+      return screen(page);
     },
     key(name) {
       return page.keyboard.press(name);
@@ -151,13 +123,7 @@ try {
 }
 
 const server = await serve(webFolder);
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  userDataDir: path.join(scratch, 'profile'),
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(path.join(scratch, 'profile'));
 let browserTimes;
 try {
   browserTimes = await measure(await browserPlayer(`http://127.0.0.1:${server.address().port}/`, browser));

@@ -45,24 +45,6 @@ constexpr const char* consoleColours[16] = {
     "128;128;128", "0;0;255", "0;255;0", "0;255;255", "255;0;0", "255;0;255", "255;255;0", "255;255;255",
 };
 
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 // A chunk that starts with Escape as the key bytes a console read gives:
 // the terminal widget delivers a key's whole sequence at once, so no delay
 // is needed to tell a lone Escape from an arrow. Alt+letter (Escape and the
@@ -112,7 +94,7 @@ class WebBackend : public ConsoleBackend {
                     out += std::string("\x1b[0;38;2;") + consoleColours[attribute & 0x0F] + ";48;2;" +
                            consoleColours[(attribute >> 4) & 0x0F] + 'm';
                 }
-                appendUtf8(out, cell.ch);
+                out += encodeUtf8(cell.ch);
                 cursorRow = y;
                 cursorColumn = x + 1;
             }

@@ -5,15 +5,10 @@
 // same keys so the two save files can be compared byte for byte.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../../web/package.json'));
-const puppeteer = require('puppeteer-core');
+import { launchChromium, screen, serve } from './page.mjs';
 
 const [webFolder, linuxGame] = process.argv.slice(2);
 if (!webFolder || !linuxGame) {
@@ -30,45 +25,7 @@ function check(condition, what, detail = '') {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
-function serve(relativeFolder) {
-  const folder = path.resolve(relativeFolder);
-  const server = http.createServer((request, response) => {
-    const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, wanted === '/' ? 'index.html' : wanted);
-    if (!file.startsWith(folder + path.sep)) {
-      response.writeHead(403);
-      response.end();
-      return;
-    }
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// What the terminal widget shows, row by row.
-function screen(page) {
-  return page.evaluate(() => {
-    const term = window.vorndaleTerminal;
-    if (!term) return '';
-    const rows = [];
-    for (let y = 0; y < term.rows; ++y) {
-      const line = term.buffer.active.getLine(y);
-      rows.push(line ? line.translateToString(true) : '');
-    }
-    return rows.join('\n');
-  });
-}
 
 async function waitFor(page, text, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
@@ -147,13 +104,7 @@ function linuxSave(keysFile, dataFolder) {
 const server = await serve(webFolder);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vorndale-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(profile);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 760 });
