@@ -75,7 +75,9 @@ class WebBackend : public ConsoleBackend {
         if (rows != frame_.rows || columns != frame_.columns) shadow_.clear();
         composeTerminalFrame(model, fontSize, rows, columns, frame_);
         if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0});
-        std::string out = "\x1b[?25l";
+        // No automatic wrap: a frame written for a size the widget left
+        // before it parsed the frame must not scroll the screen.
+        std::string out = "\x1b[?25l\x1b[?7l";
         int attribute = -1;
         int cursorRow = -1;
         int cursorColumn = -1;

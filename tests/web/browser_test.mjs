@@ -158,6 +158,14 @@ try {
   // It was left in mining mode, which the save keeps.
   check(await waitFor(page, 'Mining mode'), 'the saved world loads', await screen(page));
 
+  // The screenshot view does not fit this terminal at full size: it is
+  // shown at half size, two world rows a line.
+  await press(page, 'Z', 500);
+  const shot = await screen(page);
+  check(shot.includes('▀'), 'the screenshot view is shown at half size', shot);
+  await press(page, 'Z', 500);
+  check(await waitFor(page, 'Mining mode'), 'and Z returns to play');
+
   // The page fits the terminal to the window and repaints at once.
   const before = await page.evaluate(() => [window.vorndaleTerminal.cols, window.vorndaleTerminal.rows]);
   await page.setViewport({ width: 700, height: 500 });
@@ -189,8 +197,12 @@ try {
   await press(page, 'Enter');
   check(await waitFor(page, 'Mining mode'), 'a world is open again');
   await press(page, 'K');
+  check(await waitFor(page, 'Walking mode'), 'walking mode again');
+  const opened = await header(page);
   await press(page, 'a', 300);
   await press(page, 'a', 300);
+  for (let look = 0; look < 60 && (await header(page)) === opened; ++look) await sleep(50);
+  await sleep(300);
   const position = (await header(page)).replace(/\s+/g, ' ');
   await page.evaluate(() => {
     Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });

@@ -54,8 +54,9 @@ export function screen(page) {
     const term = window.vorndaleTerminal;
     if (!term) return '';
     const rows = [];
+    const top = term.buffer.active.viewportY;
     for (let y = 0; y < term.rows; ++y) {
-      const line = term.buffer.active.getLine(y);
+      const line = term.buffer.active.getLine(top + y);
       rows.push(line ? line.translateToString(true) : '');
     }
     return rows.join('\n');
