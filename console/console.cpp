@@ -9,6 +9,7 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,7 @@ struct ConsoleState {
     std::function<void()> idleWork;
     int idleInterval = 0;
     bool inIdleWork = false;
+    bool saveRequested = false;
 };
 
 ConsoleState& state() {
@@ -305,6 +307,14 @@ void runConsoleIdleWork() {
     }
     console.inIdleWork = false;
     flushConsole();
+}
+
+void requestConsoleSave() {
+    state().saveRequested = true;
+}
+
+bool takeConsoleSaveRequest() {
+    return std::exchange(state().saveRequested, false);
 }
 
 void stopConsole() {

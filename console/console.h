@@ -79,6 +79,11 @@ void setConsoleIdleWork(std::function<void()> work, int intervalMs);
 int consoleIdleInterval();
 // Called by a backend whose wait for a key has lasted the interval.
 void runConsoleIdleWork();
+// A backend that knows the program may be ended soon without a signal (a
+// web page being hidden) asks for the open world to be saved at the next
+// autosave tick, whatever the interval; taking the request clears it.
+void requestConsoleSave();
+bool takeConsoleSaveRequest();
 
 void setConsoleAttribute(std::uint16_t attribute);
 void setConsoleCursorPosition(int x, int y);

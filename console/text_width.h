@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // 0 for combining marks and zero-width characters, 2 for wide East Asian

@@ -23,17 +23,6 @@ std::string playerDataDirectory() {
     return homeDirectory() + "/.local/share/vorndale";
 }
 
-bool enterFolder(const std::string& path) {
-    return chdir(path.c_str()) == 0;
-}
-
-std::string absolutePath(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    std::string absolute = resolved ? resolved : path;
-    std::free(resolved);
-    return absolute;
-}
-
 std::string executablePath() {
     char buffer[4096];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

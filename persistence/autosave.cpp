@@ -42,7 +42,9 @@ void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     collect(autosave);
     if (autosave.intervalMs <= 0 || autosave.job.running() || autosave.changes == autosave.savedChanges)
         return;
-    if (consoleMilliseconds() - autosave.lastStart < autosave.intervalMs) return;
+    // The console may ask for a save at once (a web page being hidden, which
+    // may be closed next).
+    if (!takeConsoleSaveRequest() && consoleMilliseconds() - autosave.lastStart < autosave.intervalMs) return;
     autosaveNow(autosave, save);
 }
 

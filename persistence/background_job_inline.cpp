@@ -1,6 +1,6 @@
-// Windows has no fork: the job is done at once, in the game's own thread,
-// before play goes on. The result is handed out by the next poll, as a
-// forked job's would be.
+// Without fork (Windows, the browser) the job is done at once, in the game's
+// own thread, before play goes on. The result is handed out by the next
+// poll, as a forked job's would be.
 #include "persistence/background_job.h"
 
 #include <cerrno>

@@ -1,0 +1,176 @@
+// The console in a web page: the game is WebAssembly built with ASYNCIFY, and
+// the page shows it through xterm.js (web/vorndale-page.js). A flush writes
+// the changed cells of the composed terminal frame as escape sequences, in
+// one write; key reads, line reads and sleeps wait for browser events, so the
+// page stays alive while the game waits.
+#include "console/console.h"
+#include "console/terminal_frame.h"
+
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The page's side (web/vorndale-page.js) keeps a queue of what the terminal
+// widget delivered: key chunks, resizes, and the page being hidden.
+EM_ASYNC_JS(int, webWaitForInput, (int timeoutMs), { return await Module.vorndale.waitForInput(timeoutMs); });
+
+// The next event: its kind (0 none, 1 keys, 2 resize, 3 the page was hidden)
+// and, for keys, the bytes of one chunk (a key press, or pasted text).
+EM_JS(int, webTakeInput, (char* buffer, int capacity), {
+    const event = Module.vorndale.takeInput(capacity - 1);
+    if (!event) return 0;
+    if (event.bytes) {
+        HEAPU8.set(event.bytes, buffer);
+        HEAPU8[buffer + event.bytes.length] = 0;
+    }
+    return event.kind;
+});
+
+EM_JS(void, webWrite, (const char* text), { Module.vorndale.write(UTF8ToString(text)); });
+
+EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
+EM_JS(int, webRows, (), { return Module.vorndale.rows(); });
+EM_JS(int, webColumns, (), { return Module.vorndale.columns(); });
+
+constexpr int eventKeys = 1;
+constexpr int eventResize = 2;
+constexpr int eventHidden = 3;
+
+// The sixteen console colours, exact, as 24-bit colour.
+constexpr const char* consoleColours[16] = {
+    "0;0;0",       "0;0;128", "0;128;0", "0;128;128", "128;0;0", "128;0;128", "128;128;0", "192;192;192",
+    "128;128;128", "0;0;255", "0;255;0", "0;255;255", "255;0;0", "255;0;255", "255;255;0", "255;255;255",
+};
+
+// A chunk that starts with Escape as the key bytes a console read gives:
+// the terminal widget delivers a key's whole sequence at once, so no delay
+// is needed to tell a lone Escape from an arrow. Alt+letter (Escape and the
+// letter) and sequences the game has no use for give nothing.
+std::vector<unsigned char> escapeKey(const std::string& chunk) {
+    if (chunk == "\x1b") return {27};
+    static const struct {
+        const char* sequence;
+        unsigned char prefix;
+        unsigned char code;
+    } keys[] = {
+        {"\x1b[A", 224, 72},  {"\x1b[B", 224, 80},  {"\x1b[D", 224, 75},  {"\x1b[C", 224, 77},
+        {"\x1bOA", 224, 72},  {"\x1bOB", 224, 80},  {"\x1bOD", 224, 75},  {"\x1bOC", 224, 77},
+        {"\x1b[H", 224, 71},  {"\x1b[F", 224, 79},  {"\x1b[1~", 224, 71}, {"\x1b[4~", 224, 79},
+        {"\x1b[5~", 224, 73}, {"\x1b[6~", 224, 81}, {"\x1b[2~", 224, 82}, {"\x1b[3~", 224, 83},
+        {"\x1bOP", 0, 59},    {"\x1bOQ", 0, 60},    {"\x1bOR", 0, 61},    {"\x1bOS", 0, 62},
+    };
+    for (const auto& key : keys)
+        if (chunk == key.sequence) return {key.prefix, key.code};
+    return {};
+}
+
+class WebBackend : public ConsoleBackend {
+  public:
+    void present(const ScreenModel& model, int fontSize) override {
+        const int rows = webRows();
+        const int columns = webColumns();
+        if (rows != frame_.rows || columns != frame_.columns) shadow_.clear();
+        composeTerminalFrame(model, fontSize, rows, columns, frame_);
+        if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0});
+        // No automatic wrap: a frame written for a size the widget left
+        // before it parsed the frame must not scroll the screen.
+        std::string out = "\x1b[?25l\x1b[?7l";
+        int attribute = -1;
+        int cursorRow = -1;
+        int cursorColumn = -1;
+        for (int y = 0; y < frame_.rows; ++y) {
+            for (int x = 0; x < frame_.columns; ++x) {
+                const std::size_t index = static_cast<std::size_t>(y) * frame_.columns + x;
+                const ScreenCell& cell = frame_.cells[index];
+                if (cell == shadow_[index]) continue;
+                shadow_[index] = cell;
+                // The character to its left already covers this cell.
+                if (cell.ch == wideCharacterTail) continue;
+                if (y != cursorRow || x != cursorColumn)
+                    out += "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H';
+                if (cell.attribute != attribute) {
+                    attribute = cell.attribute;
+                    out += std::string("\x1b[0;38;2;") + consoleColours[attribute & 0x0F] + ";48;2;" +
+                           consoleColours[(attribute >> 4) & 0x0F] + 'm';
+                }
+                out += encodeUtf8(cell.ch);
+                cursorRow = y;
+                cursorColumn = x + 1;
+            }
+        }
+        out += "\x1b[0m";
+        if (frame_.cursorShown)
+            out += "\x1b[" + std::to_string(model.cursorY + 1) + ';' + std::to_string(model.cursorX + 1) +
+                   "H\x1b[?25h";
+        webWrite(out.c_str());
+        // Long work that reads no keys flushes as it goes: the browser gets
+        // to draw each time, or the loading screen would not move.
+        emscripten_sleep(0);
+    }
+
+    bool readKey(std::vector<unsigned char>& bytes) override {
+        for (;;) {
+            if (!pending_.empty()) {
+                bytes = std::move(pending_.front());
+                pending_.erase(pending_.begin());
+                return true;
+            }
+            char buffer[256];
+            const int kind = webTakeInput(buffer, sizeof buffer);
+            if (kind == eventResize) {
+                shadow_.clear();
+                return true;
+            }
+            if (kind == eventHidden) {
+                // The page may be closed next: the world is saved now.
+                requestConsoleSave();
+                runConsoleIdleWork();
+                continue;
+            }
+            if (kind == eventKeys) {
+                const std::string chunk(buffer);
+                if (!chunk.empty() && chunk[0] == '\x1b') {
+                    const std::vector<unsigned char> key = escapeKey(chunk);
+                    if (!key.empty()) pending_.push_back(key);
+                } else {
+                    // Typed or pasted text: each byte is a key press of its
+                    // own, as a console delivers them.
+                    for (const char byte : chunk) {
+                        unsigned char key = static_cast<unsigned char>(byte);
+                        if (key == '\n') key = 13;
+                        if (key == 127) key = 8;
+                        pending_.push_back({key});
+                    }
+                }
+                continue;
+            }
+            const int idle = consoleIdleInterval();
+            if (webWaitForInput(idle > 0 ? idle : -1) == 0) runConsoleIdleWork();
+        }
+    }
+
+    void sleep(int milliseconds) override { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
+    std::int64_t milliseconds() override { return static_cast<std::int64_t>(emscripten_get_now()); }
+    int terminalRows() override { return webRows(); }
+    int terminalColumns() override { return webColumns(); }
+    void discardTypeAhead() override {
+        pending_.clear();
+        webDiscardKeys();
+    }
+
+  private:
+    TerminalFrame frame_;
+    std::vector<ScreenCell> shadow_;
+    std::vector<std::vector<unsigned char>> pending_;
+};
+
+} // namespace
+
+void consoleFinished() {}
+
+void startTerminalConsole() {
+    startConsole(std::make_unique<WebBackend>());
+}
