@@ -89,8 +89,12 @@ async function playTheKeys(page) {
   await press(page, 'e');
   const inventory = await screen(page);
   await press(page, 'e');
+  // The left arrow arrives as the console's 224 and 75, and acts as K.
+  await press(page, 'ArrowLeft');
+  const arrow = await waitFor(page, 'Walking mode', 3000);
+  await press(page, 'L');
   await press(page, 'Escape');
-  return { start, walked, mined, inventory };
+  return { start, walked, mined, inventory, arrow };
 }
 
 function linuxSave(keysFile, dataFolder) {
@@ -133,6 +137,7 @@ try {
           played.mined);
     check(played.inventory.includes('+----+----+----+----+----+----+----+'), 'e opens the inventory grid',
           played.inventory);
+    check(played.arrow, 'the left arrow acts as K');
   }
   check(await waitFor(page, 'Settings'), 'Escape saves and returns to the main menu', await screen(page));
   const saved = await page.evaluate(
@@ -141,7 +146,7 @@ try {
   // The same keys in the Linux build.
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vorndale-web-test-'));
   const keysFile = path.join(scratch, 'keys');
-  fs.writeFileSync(keysFile, `\r${worldName}\r${seed}\r${width}\rdLsee\x1bsss\r`);
+  fs.writeFileSync(keysFile, `\r${worldName}\r${seed}\r${width}\rdLseeKL\x1bsss\r`);
   const linux = linuxSave(keysFile, path.join(scratch, 'linux'));
   check(Buffer.from(saved).equals(linux), 'the save file is byte for byte the Linux build\'s',
         `browser ${saved.length} bytes, Linux ${linux.length} bytes`);
