@@ -47,6 +47,12 @@
   });
   window.addEventListener('pagehide', () => push({ kind: 3 }));
 
+  // Phones' keyboards have no Escape key, which leaves a world.
+  document.getElementById('escape').addEventListener('click', () => {
+    push({ kind: 1, bytes: Uint8Array.of(27) });
+    term.focus();
+  });
+
   const status = document.getElementById('status');
   const worlds = document.getElementById('worlds');
   const savesFolder = '/vorndale/Saves';

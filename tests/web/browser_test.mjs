@@ -221,6 +221,10 @@ try {
   check(x !== undefined && hiddenSave.split('\n')[302] === `${x} ${y}`, 'hiding the page saves the world where it is',
         `${position} / ${hiddenSave.split('\n')[302]}`);
 
+  // The page's Esc button, for keyboards without the key, leaves the world.
+  await page.click('#escape');
+  check(await waitFor(page, 'Settings'), 'the Esc button leaves the world', await screen(page));
+
   check(errors.length === 0, 'no error in the page', errors.join('\n'));
   fs.rmSync(scratch, { recursive: true, force: true });
 } finally {
