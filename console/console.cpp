@@ -44,15 +44,6 @@ ConsoleState& state() {
 
 std::vector<unsigned char> nextKeyPress(bool wakeOnResize = false);
 
-// How many bytes a character that starts with `lead` has in UTF-8 (1 for a
-// byte that cannot start one).
-std::size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 1;
-}
-
 // The echo of a typed line, as a console shows it: characters wrap to the
 // next row at the terminal's right edge, and the cursor always stands where
 // typing goes on. A line that has reached the bottom right corner takes no
@@ -70,7 +61,9 @@ class TypedLineEcho {
             if (!pending_.empty()) commit();
             pending_ = std::string(1, static_cast<char>(byte));
         }
-        if (pending_.size() >= utf8Length(static_cast<unsigned char>(pending_[0]))) commit();
+        // A byte that starts no sequence is a character of its own.
+        const int length = utf8SequenceLength(static_cast<unsigned char>(pending_[0]));
+        if (pending_.size() >= static_cast<std::size_t>(std::max(1, length))) commit();
     }
 
     void eraseLast() {

@@ -59,13 +59,6 @@ void putChar(ScreenModel& model, char32_t ch) {
     model.cursorX = std::min(x + columns, static_cast<int>(ScreenModel::width));
 }
 
-int sequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -86,6 +79,13 @@ char32_t decode(const std::string& bytes) {
 
 char32_t codePage437(unsigned char byte) {
     return byte < 0x80 ? byte : upperHalf437[byte - 0x80];
+}
+
+int utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
 }
 
 std::string encodeUtf8(char32_t ch) {
@@ -120,7 +120,7 @@ void writeBytes(ScreenModel& model, const char* bytes, std::size_t count) {
             if (isContinuation(byte)) {
                 model.pendingBytes += static_cast<char>(byte);
                 const auto lead = static_cast<unsigned char>(model.pendingBytes[0]);
-                if (static_cast<int>(model.pendingBytes.size()) == sequenceLength(lead)) {
+                if (static_cast<int>(model.pendingBytes.size()) == utf8SequenceLength(lead)) {
                     putChar(model, decode(model.pendingBytes));
                     model.pendingBytes.clear();
                 }
@@ -130,7 +130,7 @@ void writeBytes(ScreenModel& model, const char* bytes, std::size_t count) {
         }
         if (byte < 0x80) {
             putChar(model, byte);
-        } else if (sequenceLength(byte) > 0) {
+        } else if (utf8SequenceLength(byte) > 0) {
             model.pendingBytes += static_cast<char>(byte);
         } else {
             putSingleByte(model, byte);

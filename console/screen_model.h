@@ -74,5 +74,8 @@ void setModelAttribute(ScreenModel& model, std::uint16_t attribute);
 
 char32_t codePage437(unsigned char byte);
 std::string encodeUtf8(char32_t ch);
+// How many bytes a UTF-8 sequence that starts with `lead` has; 0 for a byte
+// that cannot start one.
+int utf8SequenceLength(unsigned char lead);
 // A row as UTF-8 text, without the blanks at its end.
 std::string modelRowText(const ScreenModel& model, int y);

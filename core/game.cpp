@@ -357,7 +357,7 @@ int runGame(int argc, const char* const* argv) {
     if (!enterDataDirectory()) return 1;
     // A mistyped language would otherwise start the game in English unasked.
     if (line.language &&
-        !readRegularFile(findGameDataFile("Languages/" + *line.language + ".txt"), maxLanguageFileBytes)) {
+        fileStatus(findGameDataFile("Languages/" + *line.language + ".txt")).kind != FileKind::Regular) {
         std::cerr << "vorndale: there is no language file Languages/" << *line.language
                   << ".txt (the game comes with English, Polski and Deutsch)" << std::endl;
         return 2;

@@ -70,25 +70,9 @@ void addLabelled(std::vector<HelpLine>& lines, const std::string& label, std::ui
     }
 }
 
-// How many columns of items, filled down each column first as a reader
-// goes through them, fit the width (at most `most`; 1 when none do).
-int columnsThatFit(const std::vector<HelpLine>& items, int columns, int most) {
-    for (int across = most; across > 1; --across) {
-        const std::size_t down =
-            (items.size() + static_cast<std::size_t>(across) - 1) / static_cast<std::size_t>(across);
-        int total = 2 + 3 * (across - 1);
-        for (std::size_t i = 0; i < items.size(); i += down) {
-            int widest = 0;
-            for (std::size_t j = i; j < std::min(items.size(), i + down); ++j)
-                widest = std::max(widest, columnsOf(items[j]));
-            total += widest;
-        }
-        if (total < columns) return across;
-    }
-    return 1;
-}
-
-void addColumns(std::vector<HelpLine>& lines, const std::vector<HelpLine>& items, int across) {
+// The widths of the columns when `items` stand in `across` columns, filled
+// down each column first, as a reader goes through them.
+std::vector<int> columnWidths(const std::vector<HelpLine>& items, int across) {
     const std::size_t down =
         (items.size() + static_cast<std::size_t>(across) - 1) / static_cast<std::size_t>(across);
     std::vector<int> widths;
@@ -98,6 +82,24 @@ void addColumns(std::vector<HelpLine>& lines, const std::vector<HelpLine>& items
             widest = std::max(widest, columnsOf(items[j]));
         widths.push_back(widest);
     }
+    return widths;
+}
+
+// How many columns of items fit the width (at most `most`; 1 when none do).
+int columnsThatFit(const std::vector<HelpLine>& items, int columns, int most) {
+    for (int across = most; across > 1; --across) {
+        const std::vector<int> widths = columnWidths(items, across);
+        int total = 2 + 3 * (static_cast<int>(widths.size()) - 1);
+        for (const int width : widths) total += width;
+        if (total < columns) return across;
+    }
+    return 1;
+}
+
+void addColumns(std::vector<HelpLine>& lines, const std::vector<HelpLine>& items, int across) {
+    const std::vector<int> widths = columnWidths(items, across);
+    const std::size_t down =
+        (items.size() + static_cast<std::size_t>(across) - 1) / static_cast<std::size_t>(across);
     for (std::size_t row = 0; row < down; ++row) {
         HelpLine line{{"  ", plain}};
         for (std::size_t column = 0; column < widths.size(); ++column) {

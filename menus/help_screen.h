@@ -10,7 +10,7 @@
 #include <vector>
 
 // Shows the help until a key other than the scroll keys is pressed. Leaves
-// the console cleared of nothing: the caller repaints its own screen in full.
+// the console cleared: the caller repaints its own screen in full.
 void helpScreen(const TextTable& text);
 
 // One piece of a help line in its colour.

@@ -56,8 +56,8 @@ void askForName(std::string& worldName, const TextTable& text) {
         std::cin >> std::ws;
         std::getline(std::cin, worldName);
         // A name wider than the terminal wrapped onto the rows below, where
-        // the messages go: its echo is taken away whole, and row 2 below
-        // blanked as far as it reached.
+        // the messages go: those rows are blanked here, and row 2, if the
+        // name is refused, across the terminal's width.
         const int echoEnd = std::max(3, consoleModel().cursorY);
         const auto columns = static_cast<std::size_t>(consoleColumns());
         const std::size_t echoWidth = echoEnd > 3 || messageColumns(worldName) > blankLine.size()
