@@ -30,6 +30,14 @@ bool isPassable(int id);
 constexpr BlockId waterId = -5;
 constexpr BlockId worldBorderId = 999;
 constexpr BlockId bedrockId = 4;
+// Ends a row in a save file, so no cell and no slot may hold it: a cell of
+// this id would be read back as the end of its row.
+constexpr int rowTerminatorId = -1000;
+// Whether a grid cell (and a slot, whose items are placed into cells) may
+// hold this value: a 16-bit block id other than the row terminator.
+constexpr bool storableBlockId(long long id) {
+    return id >= -32768 && id <= 32767 && id != rowTerminatorId;
+}
 
 // The display name of an item id; "unknown_item" for ids without a name.
 std::string itemName(int itemID, const TextTable& text);

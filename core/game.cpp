@@ -228,10 +228,12 @@ int playGame(GameState& s) {
         // cannot open it meanwhile. The dialog and the world list have asked
         // already; this settles a race between two copies.
         WorldLock worldLock;
-        if (!lockWorld(s.worldName, worldLock)) {
+        if (const LockAttempt locked = lockWorld(s.worldName, worldLock); !locked) {
             try {
-                showLoadProblem(s.text[messageEntry::worldOpenElsewhere] + ' ' +
-                                s.text[messageEntry::pressAnyKey]);
+                showLoadProblem((locked.state == LockAttempt::State::OpenElsewhere
+                                     ? s.text[messageEntry::worldOpenElsewhere]
+                                     : s.text[messageEntry::worldCannotBeOpened] + ' ' + locked.reason) +
+                                ' ' + s.text[messageEntry::pressAnyKey]);
             } catch (const TerminationRequest& request) {
                 return request.exitStatus;
             }

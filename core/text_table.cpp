@@ -70,6 +70,16 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::helpBlocks, "Blocks"},
     {messageEntry::helpGoBack, "Press any key to go back."},
     {messageEntry::helpScroll, "W S: more"},
+    {messageEntry::worldCannotBeOpened, "This world cannot be opened:"},
+    {messageEntry::journalNotSaved, "The world was not saved when the game last ended."},
+    {messageEntry::journalRecovered, "Keys of play recovered from the journal:"},
+    {messageEntry::journalSavedWithThem, "The world is saved with them. Press any key."},
+    {messageEntry::journalDamagedEnd,
+     "The end of the journal was damaged; the keys before it were recovered."},
+    {messageEntry::journalRestKept, "The rest of the journal could not be replayed and was kept as"},
+    {messageEntry::journalSetAside,
+     "This world's journal of keys does not belong to its save and was not used. It was kept as"},
+    {messageEntry::journalOpensAsSaved, "The world opens as it was last saved. Press any key."},
 };
 
 } // namespace

@@ -81,4 +81,14 @@ constexpr int helpGoBack = 96;
 constexpr int helpScroll = 97; // followed by the lines shown
 // Not 50: a language file of 50 lines leaves that entry empty, as it says.
 constexpr int helpDown = 98;
+// The world's lock cannot be had for another reason than another copy.
+constexpr int worldCannotBeOpened = 99; // followed by a space and the reason
+// Opening a world whose journal of keys holds play its save does not.
+constexpr int journalNotSaved = 100;
+constexpr int journalRecovered = 101; // followed by a space and how many keys
+constexpr int journalSavedWithThem = 102;
+constexpr int journalDamagedEnd = 76;
+constexpr int journalRestKept = 77;  // followed by a space and the file
+constexpr int journalSetAside = 103; // followed by a space and the file
+constexpr int journalOpensAsSaved = 104;
 } // namespace messageEntry

@@ -1,11 +1,11 @@
 #include "interaction/debug_commands.h"
 
 #include "console/console.h"
+#include "core/blocks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <limits>
 
 void teleportCommand(int& PosX, int& PosY, int Xsize, bool& reScreen) {
     showConsoleCursor();
@@ -31,8 +31,9 @@ void giveItemCommand(InventorySlots& Inventory, int chosenSlot, bool& reScreen) 
     long long id = 0;
     const bool read = static_cast<bool>(std::cin >> id);
     discardTypedLine();
-    if (read && id >= std::numeric_limits<std::int16_t>::min() &&
-        id <= std::numeric_limits<std::int16_t>::max()) {
+    // Ids beyond 16 bits, and the save file's row terminator, which a cell
+    // must never hold, are refused.
+    if (read && storableBlockId(id)) {
         InventorySlot& slot = Inventory[static_cast<std::size_t>(chosenSlot)];
         slot.itemCount = 99;
         slot.itemID = static_cast<std::int16_t>(id);

@@ -90,8 +90,9 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleCursorPosition(0, 4);
             setConsoleAttribute(0x0B);
             std::cout << "the world name is too long";
-            // A refused name leaves no empty save file behind.
+            // A refused name leaves no empty save file behind, and no lock held.
             if (probe.created) removeFile(saveFilePath(worldName));
+            releaseReservedWorldName();
         } else if (probeOk) {
             validName = true;
             setConsoleCursorPosition(0, 4);
@@ -158,36 +159,44 @@ void askForWidth(int& Xsize, const TextTable& text) {
 
 NameProbe probeWorldName(const std::string& worldName) {
     NameProbe probe;
+    // A name accepted before and then refused (too long) holds nothing.
+    releaseReservedWorldName();
     if (!worldNameStaysInSavesFolder(worldName)) {
         probe.outcome = NameProbe::Outcome::InvalidCharacters;
         return probe;
     }
-    const std::string path = saveFilePath(worldName);
-    const auto refuse = [&](int error) {
+    const auto refuse = [&](std::string reason) {
         probe.outcome = NameProbe::Outcome::Refused;
-        probe.reason = systemErrorText(error);
+        probe.reason = std::move(reason);
         return probe;
     };
+    // The lock first: two copies that both find the name free must not both
+    // take it, so the checks below are made under it and it is kept.
+    WorldLock lock;
+    const LockAttempt locked = lockWorld(worldName, lock);
+    if (locked.state == LockAttempt::State::OpenElsewhere) {
+        probe.outcome = NameProbe::Outcome::OpenElsewhere;
+        return probe;
+    }
+    if (!locked) return refuse(locked.reason);
+    const std::string path = saveFilePath(worldName);
     // An existing save is never opened here (a FIFO would block an open), and
     // never replaced: a new world of a saved world's name would overwrite it.
     const FileStatus existing = fileStatus(path);
-    if (existing.error != 0) return refuse(existing.error);
-    if (existing.kind == FileKind::Folder) return refuse(EISDIR);
-    if (existing.kind != FileKind::Missing && existing.kind != FileKind::Regular) return refuse(EEXIST);
-    if (existing.kind == FileKind::Regular) {
-        if (existing.size > 0 || savesListContains(worldName))
-            probe.outcome = NameProbe::Outcome::Taken;
-        else if (worldOpenElsewhere(worldName))
-            probe.outcome = NameProbe::Outcome::OpenElsewhere;
-        return probe;
-    }
+    if (existing.error != 0) return refuse(systemErrorText(existing.error));
+    if (existing.kind == FileKind::Folder) return refuse(systemErrorText(EISDIR));
+    if (existing.kind != FileKind::Missing && existing.kind != FileKind::Regular)
+        return refuse(systemErrorText(EEXIST));
     // A listed world whose file has gone is still the player's world.
-    if (savesListContains(worldName)) {
+    if ((existing.kind == FileKind::Regular && existing.size > 0) || savesListContains(worldName)) {
         probe.outcome = NameProbe::Outcome::Taken;
         return probe;
     }
-    if (const int error = createNewFile(path); error != 0) return refuse(error);
-    probe.created = true;
+    if (existing.kind == FileKind::Missing) {
+        if (const int error = createNewFile(path); error != 0) return refuse(systemErrorText(error));
+        probe.created = true;
+    }
+    reserveWorldName(worldName, std::move(lock));
     return probe;
 }
 

@@ -26,7 +26,10 @@ struct NameProbe {
 // Whether a save file for this name can be made directly in Saves/: it
 // creates the file if missing and never opens an existing one. A name in the
 // saves list, or whose save file holds anything, belongs to a saved world;
-// the empty file an earlier probe made does not.
+// the empty file an earlier probe made does not. The world's lock is taken
+// first and every check is made under it; an accepted name keeps its lock
+// (reserveWorldName) until the world is opened, so another copy of the game
+// cannot take it meanwhile.
 NameProbe probeWorldName(const std::string& worldName);
 
 // The seed a typed text stands for: its leading number, 0 without one.

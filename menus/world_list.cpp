@@ -150,10 +150,18 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             shownMessage = text[messageEntry::nameCannotBePlayed];
             continue;
         }
-        if (key == 13 && worldOpenElsewhere(worldNameList[chosenSlot])) {
-            // Two copies playing one world would overwrite each other's progress.
-            shownMessage = text[messageEntry::worldOpenElsewhere];
-            continue;
+        if (key == 13) {
+            // Two copies playing one world would overwrite each other's
+            // progress; a lock that cannot be had at all leaves the same risk.
+            const LockAttempt lock = tryWorldLock(worldNameList[chosenSlot]);
+            if (lock.state == LockAttempt::State::OpenElsewhere) {
+                shownMessage = text[messageEntry::worldOpenElsewhere];
+                continue;
+            }
+            if (!lock) {
+                shownMessage = text[messageEntry::worldCannotBeOpened] + ' ' + lock.reason;
+                continue;
+            }
         }
         if (key == 'S' || key == 's') {
             chosenSlot = chosenSlot + 1 == amountOfWorlds ? 0 : chosenSlot + 1;

@@ -10,6 +10,7 @@ void collect(Autosave& autosave) {
     switch (pollBackgroundJob(autosave.job, failure)) {
     case BackgroundJobState::Succeeded:
         autosave.failure.clear();
+        autosave.savedChanges = autosave.changesBeingSaved;
         break;
     case BackgroundJobState::Failed:
         autosave.failure = failure.empty() ? std::string("failed") : failure;
@@ -33,14 +34,17 @@ void autosaveNow(Autosave& autosave, const AutosaveWork& save) {
     collect(autosave);
     if (autosave.intervalMs <= 0 || autosave.job.running()) return;
     autosave.lastStart = consoleMilliseconds();
-    autosave.savedChanges = autosave.changes;
+    autosave.changesBeingSaved = autosave.changes;
     std::string error;
     if (!startBackgroundJob(autosave.job, save, error)) autosave.failure = error;
 }
 
 void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     collect(autosave);
-    if (autosave.intervalMs <= 0 || autosave.job.running() || autosave.changes == autosave.savedChanges)
+    // A failed autosave leaves the world unsaved, changed since or not (the
+    // first save of a new world among them).
+    if (autosave.intervalMs <= 0 || autosave.job.running() ||
+        (autosave.changes == autosave.savedChanges && autosave.failure.empty()))
         return;
     // The console may ask for a save at once (a web page being hidden, which
     // may be closed next).

@@ -17,9 +17,11 @@ struct Autosave {
     std::int64_t intervalMs = 0;
     // When the last autosave started, on the console's clock.
     std::int64_t lastStart = 0;
-    // Changes counted by the world loop, and how many the last autosave took in.
+    // Changes counted by the world loop, how many the last good autosave
+    // took in, and how many the running one takes in.
     std::uint64_t changes = 0;
     std::uint64_t savedChanges = 0;
+    std::uint64_t changesBeingSaved = 0;
     BackgroundJob job;
     // Why the last autosave failed; empty once one succeeds.
     std::string failure;
@@ -33,7 +35,8 @@ void beginAutosaves(Autosave& autosave, int intervalSeconds);
 // Starts an autosave at once (unless autosaves are off or one is running).
 void autosaveNow(Autosave& autosave, const AutosaveWork& save);
 // Collects a finished autosave, and starts one when an interval has passed
-// since the last and something changed. Never waits.
+// since the last and something changed that no good autosave holds (a failed
+// one is tried again at every interval). Never waits.
 void autosaveTick(Autosave& autosave, const AutosaveWork& save);
 // Before the world is saved on leaving: a running autosave is stopped, so
 // the two never write the same files at once, and what it left is removed.

@@ -22,6 +22,26 @@ std::string readSavesListBytes(const std::string& path = savesListPath) {
     return readRegularFile(path, std::numeric_limits<std::size_t>::max()).value_or(std::string());
 }
 
+// The same where the list is about to be replaced: nothing (and the reason)
+// when a list stands there that cannot be read, since replacing it would
+// drop every name it holds.
+std::optional<std::string> readSavesListToReplace(std::string& error) {
+    if (fileStatus(savesListPath, false).kind == FileKind::Missing) return std::string();
+    const int fd = openRegularFile(savesListPath);
+    std::string bytes;
+    long got = fd < 0 ? -1 : 0;
+    char buffer[65536];
+    while (fd >= 0 && (got = readFromFile(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    const int readError = errno;
+    if (fd >= 0) closeFile(fd);
+    if (got < 0) {
+        error = "the saves list cannot be read: " + systemErrorText(readError);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 // Whether the list holds this world (on Windows, in any letter case: they
 // share a save file).
 bool containsName(const std::vector<std::string>& names, const std::string& name) {
@@ -60,7 +80,9 @@ bool addToSavesList(const std::vector<std::string>& worldNames, std::string& err
     // added.
     SavesListLock lock;
     if (!lock.acquire(error)) return false;
-    std::string bytes = readSavesListBytes();
+    std::optional<std::string> readable = readSavesListToReplace(error);
+    if (!readable) return false;
+    std::string bytes = std::move(*readable);
     std::vector<std::string> names = namesIn(bytes);
     bool added = false;
     for (const std::string& name : worldNames) {
@@ -190,7 +212,12 @@ bool moveFile(const std::string& from, const std::string& to) {
 } // namespace
 
 std::vector<std::string> relistUnlistedSaves() {
-    const std::vector<std::string> listed = readSavesList();
+    // Names that cannot be read are not missing: a list that cannot be read
+    // is left as it is.
+    std::string error;
+    const std::optional<std::string> bytes = readSavesListToReplace(error);
+    if (!bytes) return {};
+    const std::vector<std::string> listed = namesIn(*bytes);
     std::vector<std::string> unlisted;
     for (const std::string& name : worldsIn("Saves")) {
         if (containsName(listed, name)) continue;
@@ -198,7 +225,6 @@ std::vector<std::string> relistUnlistedSaves() {
         // only a file that starts like a save holds a world.
         if (readSaveWidth(saveFilePath(name))) unlisted.push_back(name);
     }
-    std::string error;
     if (unlisted.empty() || !addToSavesList(unlisted, error)) return {};
     return unlisted;
 }

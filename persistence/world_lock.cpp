@@ -1,5 +1,6 @@
 #include "persistence/world_lock.h"
 
+#include "core/data_paths.h"
 #include "persistence/atomic_file.h"
 #include "persistence/world_names.h"
 
@@ -41,23 +42,92 @@ std::string worldLockPath(const std::string& worldName) {
     return "Saves/" + worldName + ".lock";
 }
 
-bool lockWorld(const std::string& worldName, WorldLock& lock) {
-    lock.release();
-    if (!worldNameStaysInSavesFolder(worldName)) return true;
-    const int fd = openLockFile(worldLockPath(worldName));
-    if (fd < 0) return true;
-    bool busy = false;
-    if (!lockFileExclusively(fd, busy)) {
-        closeFile(fd);
-        return !busy;
+namespace {
+
+// The name the new world dialog accepted, and its lock; the folder is kept
+// too, so a reservation never stands for a world of another data directory.
+struct Reservation {
+    std::string worldName;
+    std::string folder;
+    WorldLock lock;
+
+    bool holds(const std::string& name) const {
+        return lock.held() && sameFileName(worldName, name) && folder == absolutePath("Saves");
     }
-    lock.fd_ = fd;
-    return true;
+};
+
+Reservation& reservation() {
+    static Reservation reserved;
+    return reserved;
+}
+
+} // namespace
+
+// The lock file itself, without the dialog's reservation.
+struct WorldLockFile {
+    static LockAttempt take(const std::string& worldName, WorldLock& lock) {
+        lock.release();
+        LockAttempt attempt;
+        attempt.state = LockAttempt::State::Unusable;
+        const std::string path = worldLockPath(worldName);
+        if (!worldNameStaysInSavesFolder(worldName)) {
+            attempt.reason = path + ": " + systemErrorText(EINVAL);
+            return attempt;
+        }
+        const int fd = openLockFile(path);
+        if (fd < 0) {
+            // A folder, a link or a FIFO at its name, or a folder the game
+            // may not write: without the lock, another copy could open the
+            // world too and the later save would replace the other's.
+            attempt.reason = path + ": " + systemErrorText(errno);
+            return attempt;
+        }
+        bool busy = false;
+        if (!lockFileExclusively(fd, busy)) {
+            attempt.reason = path + ": " + systemErrorText(errno);
+            closeFile(fd);
+            if (busy) attempt.state = LockAttempt::State::OpenElsewhere;
+            return attempt;
+        }
+        lock.fd_ = fd;
+        return {};
+    }
+};
+
+LockAttempt lockWorld(const std::string& worldName, WorldLock& lock) {
+    lock.release();
+    Reservation& reserved = reservation();
+    if (reserved.holds(worldName)) {
+        lock = std::move(reserved.lock);
+        releaseReservedWorldName();
+        return {};
+    }
+    releaseReservedWorldName();
+    return WorldLockFile::take(worldName, lock);
+}
+
+LockAttempt tryWorldLock(const std::string& worldName) {
+    if (reservation().holds(worldName)) return {};
+    WorldLock probe;
+    return WorldLockFile::take(worldName, probe);
 }
 
 bool worldOpenElsewhere(const std::string& worldName) {
-    WorldLock probe;
-    return !lockWorld(worldName, probe);
+    return tryWorldLock(worldName).state == LockAttempt::State::OpenElsewhere;
+}
+
+void reserveWorldName(const std::string& worldName, WorldLock lock) {
+    Reservation& reserved = reservation();
+    reserved.lock = std::move(lock);
+    reserved.worldName = worldName;
+    reserved.folder = absolutePath("Saves");
+}
+
+void releaseReservedWorldName() {
+    Reservation& reserved = reservation();
+    reserved.lock.release();
+    reserved.worldName.clear();
+    reserved.folder.clear();
 }
 
 SavesListLock::~SavesListLock() {
@@ -66,7 +136,7 @@ SavesListLock::~SavesListLock() {
 
 bool SavesListLock::acquire(std::string& error, int maxWaitMs) {
     closeLock(fd_);
-    const int fd = openLockFile("Saves/saveslist.lock");
+    const int fd = openLockFile(savesListLockPath);
     if (fd < 0) {
         error = systemErrorText(errno);
         return false;

@@ -15,20 +15,43 @@ class WorldLock {
     WorldLock(const WorldLock&) = delete;
     WorldLock& operator=(const WorldLock&) = delete;
     void release();
+    bool held() const { return fd_ >= 0; }
 
   private:
-    friend bool lockWorld(const std::string& worldName, WorldLock& lock);
+    friend struct WorldLockFile;
     int fd_ = -1;
+};
+
+struct LockAttempt {
+    enum class State { Taken, OpenElsewhere, Unusable };
+    State state = State::Taken;
+    // For Unusable: the lock file and the system's reason, for the player.
+    std::string reason;
+    explicit operator bool() const { return state == State::Taken; }
 };
 
 // The lock file of a world, beside its save file: "Saves/<name>.lock".
 std::string worldLockPath(const std::string& worldName);
-// Takes the world's lock; false when another copy of the game holds it. A
-// lock file that cannot be made (a read-only folder) does not keep the world
-// from being played: its saves will say what is wrong.
-bool lockWorld(const std::string& worldName, WorldLock& lock);
+// The saves list's lock. Its name has no dot, so no world's files (which
+// all end in an extension) can ever share it.
+inline const char* const savesListLockPath = "Saves/saveslist-lock";
+
+// Takes the world's lock. A lock that cannot be taken, because another copy
+// of the game holds it or because its file cannot be used (a folder, a
+// link, a folder the game may not write), means the world cannot be opened.
+// A lock the new world dialog reserved for this name is handed over.
+LockAttempt lockWorld(const std::string& worldName, WorldLock& lock);
+// Whether the world could be opened here now (the lock is taken and let go
+// again; a reservation of this process counts as free).
+LockAttempt tryWorldLock(const std::string& worldName);
 // Whether another copy of the game has the world open now.
 bool worldOpenElsewhere(const std::string& worldName);
+
+// The new world dialog keeps the lock of the name it accepts from the moment
+// it checked the name under it until the world is opened, so no other copy
+// can take the name meanwhile. A reservation of another name is let go.
+void reserveWorldName(const std::string& worldName, WorldLock lock);
+void releaseReservedWorldName();
 
 // Held while the saves list is read and replaced, so that two copies never
 // drop each other's names. Waits up to `maxWaitMs` for another copy.

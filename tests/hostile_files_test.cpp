@@ -183,6 +183,29 @@ TEST(HostileFiles, OnlyUnlistedSavesThatHoldAWorldAreListedAgain) {
     EXPECT_EQ(scratch.read("Saves/saveslist"), "\nlisted\nalpha\nwith space\nzeta");
 }
 
+TEST(HostileFiles, AListThatCannotBeReadIsNeverReplaced) {
+    ScratchDirectory scratch(true);
+    scratch.write("Saves/alpha.txtsave", saveText());
+    // Unreadable whoever the player is: a FIFO is not read (it could block),
+    // and before, recovery took it for an empty list and put a sorted one in
+    // its place.
+    ASSERT_EQ(mkfifo("Saves/saveslist", 0644), 0);
+    EXPECT_TRUE(relistUnlistedSaves().empty());
+    std::string error;
+    EXPECT_FALSE(addToSavesList({"beta"}, error));
+    EXPECT_EQ(error.rfind("the saves list cannot be read: ", 0), 0u) << error;
+    EXPECT_EQ(fs::status("Saves/saveslist").type(), fs::file_type::fifo);
+}
+
+TEST(HostileFiles, RecoveryKeepsTheListsOrderAndAddsAfterIt) {
+    ScratchDirectory scratch(true);
+    scratch.write("Saves/saveslist", "\nzeta\nalpha");
+    for (const char* name : {"zeta", "alpha", "mid", "beta"})
+        scratch.write(std::string("Saves/") + name + ".txtsave", saveText());
+    EXPECT_EQ(relistUnlistedSaves(), (std::vector<std::string>{"beta", "mid"}));
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\nzeta\nalpha\nbeta\nmid");
+}
+
 TEST(HostileFiles, AFailedSaveAtTheEndOfInputEndsWithItsReason) {
     ScratchDirectory scratch(true);
     fs::create_directories(temporaryFilePath("Saves/alpha.txtsave"));

@@ -1,6 +1,7 @@
 // The ways a world used to be lost, tried with the real game in a real
 // terminal: a reused name, a crash, a second copy of the game, a data
 // directory the game cannot save in.
+#include "persistence/world_lock.h"
 #include "terminal_session.h"
 #include "test_support.h"
 
@@ -68,7 +69,7 @@ TEST(LostWorlds, AfterAKillTheLastAutosaveIsListedAndPlays) {
 
 TEST(LostWorlds, AFailedAutosaveIsSaidOnScreen) {
     ScratchDirectory scratch(true);
-    fs::create_directories("Saves/saveslist.lock");
+    fs::create_directories(savesListLockPath);
     TerminalSession session(binary + " --autosave 1");
     ASSERT_EQ(createWorld(session, "unlisted", "60"), "");
     EXPECT_TRUE(session.waitFor("Autosave failed: Is a directory")) << session.screen();

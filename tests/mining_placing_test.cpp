@@ -169,12 +169,14 @@ TEST(Placing, PutsTheChosenItemIntoPassableCellsOnly) {
     EXPECT_EQ(play.cell(8, 199), 0);
 }
 
-TEST(Placing, RefusesIdsOfAThousandAndMore) {
+TEST(Placing, RefusesIdsOfAThousandAndMoreAndTheRowTerminator) {
     PlayFixture play;
-    play.inventory[0] = InventorySlot{"x", 1000, 99, true, 7, "  "};
-    blockPlace(play.world.map(), 5, 150, play.inventory, 0);
-    EXPECT_EQ(play.cell(5, 150), 0);
-    EXPECT_EQ(play.inventory[0].itemCount, 99);
+    for (const std::int16_t refused : {std::int16_t{1000}, std::int16_t{-1000}}) {
+        play.inventory[0] = InventorySlot{"x", refused, 99, true, 7, "  "};
+        blockPlace(play.world.map(), 5, 150, play.inventory, 0);
+        EXPECT_EQ(play.cell(5, 150), 0) << refused;
+        EXPECT_EQ(play.inventory[0].itemCount, 99);
+    }
     play.inventory[0].itemID = 999;
     blockPlace(play.world.map(), 5, 150, play.inventory, 0);
     EXPECT_EQ(play.cell(5, 150), 999);

@@ -121,8 +121,10 @@ TEST(DebugCommands, GiveSetsIdAndCountOnly) {
     EXPECT_EQ(console.row(1), "Give yourself item ID: 12");
 }
 
-TEST(DebugCommands, GiveRefusesWordsAndIdsBeyondSixteenBits) {
-    for (const char* typed : {"abc\r", "40000\r", "-32769\r"}) {
+TEST(DebugCommands, GiveRefusesWordsIdsBeyondSixteenBitsAndTheRowTerminator) {
+    // -1000 ends a row in a save file: a slot of it, placed, would cut the
+    // row it stood in short when the world was loaded again.
+    for (const char* typed : {"abc\r", "40000\r", "-32769\r", "-1000\r"}) {
         SCOPED_TRACE(typed);
         VirtualConsole console(typed);
         PlayFixture play;

@@ -3,6 +3,7 @@
 // per-process temporary files, the saves list's lock and the world lock.
 #include "console/virtual_console.h"
 #include "core/command_line.h"
+#include "menus/new_world.h"
 #include "persistence/atomic_file.h"
 #include "persistence/autosave.h"
 #include "persistence/save_world.h"
@@ -114,26 +115,39 @@ TEST(Autosave, OnlyAfterAnIntervalInWhichSomethingChanged) {
     EXPECT_FALSE(off.job.running());
 }
 
-TEST(Autosave, AFailureIsKeptUntilAnAutosaveSucceeds) {
+TEST(Autosave, AFailedOneIsTriedAgainAtEveryIntervalUntilOneSucceeds) {
     ScratchDirectory scratch(true);
     fs::create_directory("Saves");
     // The saves list's lock cannot be had: the world is written, not listed.
-    fs::create_directory("Saves/saveslist.lock");
+    fs::create_directory(savesListLockPath);
     VirtualConsole console;
     OpenWorld open;
     Autosave autosave;
     beginAutosaves(autosave, 1);
     const AutosaveWork work = open.work("failing");
+    // A new world's first save: nothing has changed since, and it must be
+    // tried again all the same.
     autosaveNow(autosave, work);
     ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
     EXPECT_EQ(autosave.failure, "Is a directory");
-    fs::remove("Saves/saveslist.lock");
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running()) << "not before the next interval";
+    for (int interval = 0; interval < 2; ++interval) {
+        sleepMilliseconds(1000);
+        autosaveTick(autosave, work);
+        EXPECT_TRUE(autosave.job.running()) << "interval " << interval;
+        ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+        EXPECT_EQ(autosave.failure, "Is a directory");
+    }
+    fs::remove(savesListLockPath);
     sleepMilliseconds(1000);
-    ++autosave.changes;
     autosaveTick(autosave, work);
     ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
     EXPECT_EQ(autosave.failure, "");
     EXPECT_EQ(readSavesList(), std::vector<std::string>{"failing"});
+    sleepMilliseconds(1000);
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running()) << "saved: nothing more to do";
 }
 
 TEST(Autosave, ALeavingSaveStopsARunningAutosaveAndItsFilesGo) {
@@ -230,6 +244,68 @@ TEST(WorldLock, HeldUntilTheHolderEndsHoweverItEnds) {
     close(ready[1]);
     EXPECT_FALSE(worldOpenElsewhere("shared")) << "a killed copy leaves no lock behind";
     EXPECT_TRUE(lockWorld("shared", mine));
+}
+
+TEST(WorldLock, ALockThatCannotBeTakenKeepsTheWorldShut) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    fs::create_directory("Saves/folder.lock");
+    fs::create_symlink("elsewhere.lock", "Saves/link.lock");
+    for (const char* name : {"folder", "link"}) {
+        SCOPED_TRACE(name);
+        WorldLock lock;
+        const LockAttempt attempt = lockWorld(name, lock);
+        EXPECT_EQ(attempt.state, LockAttempt::State::Unusable);
+        EXPECT_FALSE(lock.held());
+        EXPECT_EQ(attempt.reason.rfind("Saves/" + std::string(name) + ".lock: ", 0), 0u) << attempt.reason;
+        EXPECT_FALSE(worldOpenElsewhere(name)) << "not another copy: the lock itself";
+        EXPECT_FALSE(tryWorldLock(name));
+    }
+    EXPECT_FALSE(fs::exists("Saves/elsewhere.lock")) << "the link was not followed";
+}
+
+TEST(WorldLock, NoWorldsFilesShareTheSavesListsLock) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    // A world named like the list: its lock is its own.
+    WorldLock world;
+    ASSERT_TRUE(lockWorld("saveslist", world));
+    std::string error;
+    EXPECT_TRUE(addToSavesList({"saveslist"}, error)) << error;
+    EXPECT_EQ(readSavesList(), std::vector<std::string>{"saveslist"});
+    EXPECT_EQ(std::string(savesListLockPath).find('.'), std::string::npos)
+        << "every file of a world has an extension";
+}
+
+TEST(WorldLock, TheDialogKeepsTheNameItAcceptsFromAnotherCopy) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    ASSERT_EQ(probeWorldName("dup").outcome, NameProbe::Outcome::Accepted);
+    // Another copy of the game asks for the same name while this one still
+    // asks for a seed.
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        // The reservation is this process's, not the other copy's.
+        const NameProbe probe = probeWorldName("dup");
+        const char outcome = static_cast<char>('0' + static_cast<int>(probe.outcome));
+        [[maybe_unused]] const auto written = write(answer[1], &outcome, 1);
+        _exit(0);
+    }
+    char outcome = 0;
+    ASSERT_EQ(read(answer[0], &outcome, 1), 1);
+    waitpid(other, nullptr, 0);
+    close(answer[0]);
+    close(answer[1]);
+    EXPECT_EQ(outcome, '0' + static_cast<int>(NameProbe::Outcome::OpenElsewhere));
+    // This copy opens the world with the lock the dialog kept.
+    WorldLock lock;
+    EXPECT_TRUE(lockWorld("dup", lock));
+    EXPECT_TRUE(lock.held());
+    EXPECT_FALSE(tryWorldLock("dup")) << "held while the world is open";
+    lock.release();
+    EXPECT_TRUE(tryWorldLock("dup"));
 }
 
 TEST(CommandLine, AutosaveInterval) {

@@ -277,6 +277,21 @@ TEST(Structures, TreeStampKeepsWoodAndSkipsMinusOne) {
     EXPECT_EQ(world.map()[13][100], 3);
 }
 
+TEST(Structures, ValuesNoCellCanHoldLeaveTheirCellsAlone) {
+    ScratchDirectory scratch;
+    // -1000 would end a row of the save file; 64536 and 70000 are not 16-bit
+    // ids (the first would have become -1000).
+    scratch.write("Structures/tree1.txtstruct", "1 5\n-1000 64536 70000 9 -32768\n");
+    World world = grassland(30);
+    world.map()[10][99] = 2;
+    build("tree", 0, world.map(), 100, 13, 30);
+    EXPECT_EQ(world.map()[10][99], 2);
+    EXPECT_EQ(world.map()[11][99], 0);
+    EXPECT_EQ(world.map()[12][99], 0);
+    EXPECT_EQ(world.map()[13][99], 9);
+    EXPECT_EQ(world.map()[14][99], -32768);
+}
+
 TEST(Structures, TreeIsRefusedNearTheEdgesWithASpace) {
     ScratchDirectory scratch;
     scratch.write("Structures/tree2.txtstruct", "2 7\n9 9 9 9 9 9 9\n-1 -1 -1 8 -1 -1 -1\n");

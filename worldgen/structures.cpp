@@ -1,5 +1,6 @@
 #include "worldgen/structures.h"
 
+#include "core/blocks.h"
 #include "core/data_paths.h"
 #include "persistence/atomic_file.h"
 
@@ -7,8 +8,8 @@
 #include "core/random.h"
 
 #include <array>
-#include <sstream>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -71,7 +72,9 @@ void stampTree(const TreeShape& shape, Map map, int height, int x, int Xsize) {
                 shape.cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(shape.swidth) + j];
             const long long row = static_cast<long long>(height) - shape.sheight + i;
             const long long column = static_cast<long long>(x) - 3 + j;
-            if (block == -1 || !insideWorld(column, row, Xsize)) continue;
+            // -1 leaves the cell as it is; so does a value no cell can hold
+            // (beyond 16 bits, or the save file's row terminator).
+            if (block == -1 || !storableBlockId(block) || !insideWorld(column, row, Xsize)) continue;
             BlockId& cell = map[column][row];
             if (cell != woodId) cell = static_cast<BlockId>(block);
         }
