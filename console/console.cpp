@@ -35,6 +35,11 @@ struct ConsoleState {
     int idleInterval = 0;
     bool inIdleWork = false;
     bool saveRequested = false;
+    InputRecorder* recorder = nullptr;
+    // A replay of recorded input, and how far it has got.
+    bool replaying = false;
+    std::vector<RecordedInput> replay;
+    std::size_t replayed = 0;
 };
 
 ConsoleState& state() {
@@ -43,6 +48,16 @@ ConsoleState& state() {
 }
 
 std::vector<unsigned char> nextKeyPress(bool wakeOnResize = false);
+
+// The next input of a replay, which must be of `kind`.
+const RecordedInput& nextReplayed(RecordedInput::Kind kind) {
+    ConsoleState& console = state();
+    if (console.replayed >= console.replay.size()) throw ReplayEnd{};
+    const RecordedInput& input = console.replay[console.replayed];
+    if (input.kind != kind) throw ReplayEnd{true};
+    ++console.replayed;
+    return input;
+}
 
 // The echo of a typed line, as a console shows it: characters wrap to the
 // next row at the terminal's right edge, and the cursor always stands where
@@ -186,8 +201,14 @@ class KeyboardInputBuffer : public std::streambuf {
   protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        flushConsole();
-        line_ = readTypedLine();
+        if (state().replaying) {
+            line_ = nextReplayed(RecordedInput::Kind::Line).line;
+        } else {
+            flushConsole();
+            line_ = readTypedLine();
+            // Only play sets a recorder, and only its prompts read lines then.
+            if (state().recorder) state().recorder->recordLine(line_);
+        }
         line_ += '\n';
         setg(line_.data(), line_.data(), line_.data() + line_.size());
         return traits_type::to_int_type(*gptr());
@@ -351,10 +372,11 @@ void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
 
 void SetConsoleFontSize(int size) {
     state().fontSize = size;
-    if (state().recording) state().record.fontSizes.push_back(size);
+    if (state().recording && !state().replaying) state().record.fontSizes.push_back(size);
 }
 
 void SetConsolePosition(int x, int y, int width, int height) {
+    if (state().replaying) return;
     if (state().recording) state().record.windowPositions.push_back({x, y, width, height});
     if (state().backend) state().backend->placeWindow(x, y, width, height);
 }
@@ -377,6 +399,7 @@ int consoleFontSize() {
 
 int readKey() {
     ConsoleState& console = state();
+    if (console.replaying) return nextReplayed(RecordedInput::Kind::Key).key;
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
         const std::vector<unsigned char> press = nextKeyPress();
@@ -389,6 +412,7 @@ int readKey() {
 
 int readKeyOrResize() {
     ConsoleState& console = state();
+    if (console.replaying) return nextReplayed(RecordedInput::Kind::Key).key;
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
         const std::vector<unsigned char> press = nextKeyPress(true);
@@ -402,6 +426,7 @@ int readKeyOrResize() {
 
 void sleepMilliseconds(int milliseconds) {
     ConsoleState& console = state();
+    if (console.replaying) return;
     flushConsole();
     if (console.recording) console.record.sleeps.push_back(milliseconds);
     // Once the program is ending, pauses only delay the save.
@@ -411,11 +436,14 @@ void sleepMilliseconds(int milliseconds) {
 
 void checkForTermination() {
     ConsoleState& console = state();
+    // A replay is never cut off half way: the signal is taken after it.
+    if (console.replaying) return;
     if (console.backend && !console.terminating) console.backend->pollSignals();
 }
 
 void flushConsole() {
     ConsoleState& console = state();
+    if (console.replaying) return;
     ++console.record.flushes;
     checkForTermination();
     if (!console.backend) return;
@@ -434,7 +462,7 @@ void flushConsole() {
 
 void flushConsoleIfDue() {
     ConsoleState& console = state();
-    if (!console.backend) return;
+    if (!console.backend || console.replaying) return;
     if (console.backend->milliseconds() - console.lastFlush >= consoleFlushInterval) flushConsole();
 }
 
@@ -465,7 +493,50 @@ void consoleTypeAhead(std::string_view keys) {
 
 void discardKeysTypedAhead() {
     ConsoleState& console = state();
-    if (console.backend && !console.terminating) console.backend->discardTypeAhead();
+    // A replay holds only keys the game took; nothing was typed ahead.
+    if (console.backend && !console.terminating && !console.replaying) console.backend->discardTypeAhead();
+}
+
+void setInputRecorder(InputRecorder* recorder) {
+    state().recorder = recorder;
+}
+
+void recordKeyOfPlay(int key) {
+    ConsoleState& console = state();
+    if (console.recorder && !console.replaying) console.recorder->recordKey(static_cast<unsigned char>(key));
+}
+
+void beginConsoleReplay(std::vector<RecordedInput> inputs) {
+    ConsoleState& console = state();
+    // Nothing typed before the replay may answer a read in it.
+    console.pendingBytes.clear();
+    inputBuffer.discard();
+    std::cin.clear();
+    console.replay = std::move(inputs);
+    console.replayed = 0;
+    console.replaying = true;
+}
+
+std::size_t consoleReplayLeft() {
+    const ConsoleState& console = state();
+    return console.replay.size() - console.replayed;
+}
+
+std::size_t endConsoleReplay() {
+    ConsoleState& console = state();
+    const std::size_t taken = console.replayed;
+    console.replaying = false;
+    console.replay.clear();
+    console.replayed = 0;
+    // A replay that ended inside a prompt leaves its line half read.
+    inputBuffer.discard();
+    std::cin.clear();
+    console.presentedChanges = ~std::uint64_t{0};
+    return taken;
+}
+
+bool consoleReplaying() {
+    return state().replaying;
 }
 
 void discardTypedLine() {

@@ -18,6 +18,31 @@ struct TerminationRequest {
     int exitStatus;
 };
 
+// What play took from the player: a key a handler of play acted on, or a
+// line typed at a prompt of play. The open world's journal records them
+// before the game acts on them, and replays them after a crash.
+struct RecordedInput {
+    enum class Kind { Key, Line };
+    Kind kind = Kind::Key;
+    unsigned char key = 0;
+    std::string line;
+    bool operator==(const RecordedInput&) const = default;
+};
+
+// Where what play takes is recorded (the open world's journal).
+class InputRecorder {
+  public:
+    virtual ~InputRecorder() = default;
+    virtual void recordKey(unsigned char key) = 0;
+    virtual void recordLine(std::string_view line) = 0;
+};
+
+// Thrown by a read during a replay that has nothing more of that kind to
+// give: `mismatch` when the next input is of the other kind.
+struct ReplayEnd {
+    bool mismatch = false;
+};
+
 // Where the model is shown and where keys come from.
 class ConsoleBackend {
   public:
@@ -104,6 +129,23 @@ int consoleColumns();
 
 // Keys to be read before any from the keyboard, one byte a press.
 void consoleTypeAhead(std::string_view keys);
+
+// While a recorder is set, every line typed at the keyboard goes to it as it
+// is read, and recordKeyOfPlay hands it the keys the handlers of play act
+// on. Nothing is recorded during a replay.
+void setInputRecorder(InputRecorder* recorder);
+// A handler of play is about to act on this key.
+void recordKeyOfPlay(int key);
+
+// A replay: key and line reads take `inputs` in order instead of the
+// keyboard, nothing reaches the terminal, sleeps do not wait, the window
+// stays where it is and termination signals wait until it ends. A read past
+// the end, or of the other kind, throws ReplayEnd. Returns how many inputs
+// the replay took.
+void beginConsoleReplay(std::vector<RecordedInput> inputs);
+std::size_t consoleReplayLeft();
+std::size_t endConsoleReplay();
+bool consoleReplaying();
 
 // One byte of a key press, as the game compares it: 0 to 255. A resize
 // meanwhile shows the same screen at the new size.

@@ -15,10 +15,14 @@ void screenShot(Map map, const TextTable& text, int PosX, int PosY, int, int Xsi
     try {
         for (;;) {
             const int key = readKey();
-            if (key == 'z' || key == 'Z') break;
+            if (key == 'z' || key == 'Z') {
+                recordKeyOfPlay(key);
+                break;
+            }
         }
-    } catch (const TerminationRequest&) {
-        // The save that follows must be shown at the normal size.
+    } catch (...) {
+        // The save that follows (or play after a replay that ended here)
+        // must be shown at the normal size.
         SetConsoleFontSize(30);
         throw;
     }

@@ -1,5 +1,6 @@
 #include "console/virtual_console.h"
 
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
@@ -9,6 +10,7 @@ class ScriptedBackend : public ConsoleBackend {
   public:
     void present(const ScreenModel&, int) override {}
     bool readKey(std::vector<unsigned char>& bytes) override {
+        if (presses.empty() && endAtScriptEnd) std::_Exit(0);
         if (presses.empty()) return false;
         bytes = std::move(presses.front());
         presses.pop_front();
@@ -20,7 +22,10 @@ class ScriptedBackend : public ConsoleBackend {
         }
         return true;
     }
-    void sleep(int milliseconds) override { clock += milliseconds; }
+    void sleep(int milliseconds) override {
+        if (milliseconds == endSleepLength && sleepsBeforeEnd > 0 && --sleepsBeforeEnd == 0) std::_Exit(0);
+        clock += milliseconds;
+    }
     std::int64_t milliseconds() override { return clock += clockStep; }
     bool recordsCalls() const override { return true; }
     int terminalRows() override { return rows; }
@@ -32,6 +37,9 @@ class ScriptedBackend : public ConsoleBackend {
     int rows = ScreenModel::height;
     int columns = ScreenModel::width;
     std::deque<std::pair<int, int>> sizes;
+    bool endAtScriptEnd = false;
+    int sleepsBeforeEnd = 0;
+    int endSleepLength = -1;
 };
 
 ScriptedBackend* activeScript = nullptr;
@@ -66,6 +74,15 @@ void VirtualConsole::setTerminalSize(int columns, int rows) {
 void VirtualConsole::resize(int columns, int rows) {
     activeScript->sizes.emplace_back(columns, rows);
     activeScript->presses.emplace_back();
+}
+
+void VirtualConsole::endProcessWhenScriptEnds() {
+    activeScript->endAtScriptEnd = true;
+}
+
+void VirtualConsole::endProcessAtSleep(int milliseconds, int occurrence) {
+    activeScript->endSleepLength = milliseconds;
+    activeScript->sleepsBeforeEnd = occurrence;
 }
 
 void VirtualConsole::press(std::string_view keys) {

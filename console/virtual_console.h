@@ -35,6 +35,13 @@ class VirtualConsole {
     // In the script, after the presses so far: the terminal takes this size.
     void resize(int columns, int rows);
 
+    // For crash tests in a forked process: the process ends at once, the way
+    // a kill ends it (no save, no destructor, nothing flushed), when the
+    // script has run out, or in the `occurrence`th sleep of `milliseconds`
+    // from now on (a fall and a mining bar sleep as they go).
+    void endProcessWhenScriptEnds();
+    void endProcessAtSleep(int milliseconds, int occurrence);
+
     std::string row(int y) const;
     // The text of `length` characters from column x of row y.
     std::string text(int x, int y, int length) const;

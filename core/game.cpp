@@ -7,6 +7,7 @@
 #include "core/command_line.h"
 #include "core/data_paths.h"
 #include "core/text_table.h"
+#include "core/world_journal.h"
 #include "interaction/movement.h"
 #include "menus/main_menu.h"
 #include "menus/new_world.h"
@@ -28,17 +29,6 @@
 #include <tuple>
 
 namespace {
-
-// Fills a freshly allocated world by generation or from its save file.
-LoadResult fillWorld(GameState& s, World& world) {
-    if (s.mode) {
-        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
-                      s.reScreen, world.biomes());
-        return LoadResult::Loaded;
-    }
-    return loadWorld(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.worldDirectory, s.inventory, s.loadMap,
-                     s.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
-}
 
 // What a key can change in the world: the player, the per-world settings,
 // the inventory and the cells around the player, where mining and placing
@@ -81,24 +71,29 @@ AutosaveWork autosaveWork(const GameState& s, World& world) {
     };
 }
 
-// A failed autosave is said under the play screen until one succeeds.
+// A failed autosave, or a journal of keys that cannot be written, is said
+// under the play screen until a write succeeds.
 struct AutosaveNotice {
     std::size_t shownWidth = 0;
     int shownRow = 0;
 
-    void show(const Autosave& autosave, const GameState& s) {
+    void show(const Autosave& autosave, const Journal& journal, const GameState& s) {
         ScreenModel& model = consoleModel();
         const int cursorX = model.cursorX;
         const int cursorY = model.cursorY;
         const std::uint16_t attribute = model.attribute;
         const int row = 13 + 2 * std::max(0, s.viewDistance);
-        if (shownWidth > 0 && (autosave.failure.empty() || row != shownRow)) {
+        std::string message;
+        if (!autosave.failure.empty())
+            message = "  " + s.text[messageEntry::autosaveFailed] + ' ' + autosave.failure;
+        else if (!journal.failure().empty())
+            message = "  " + s.text[messageEntry::journalFailed] + ' ' + journal.failure();
+        if (shownWidth > 0 && (message.empty() || row != shownRow)) {
             setConsoleCursorPosition(0, shownRow);
             std::cout << std::string(shownWidth, ' ');
             shownWidth = 0;
         }
-        if (!autosave.failure.empty()) {
-            const std::string message = "  " + s.text[messageEntry::autosaveFailed] + ' ' + autosave.failure;
+        if (!message.empty()) {
             setConsoleCursorPosition(0, row);
             setConsoleAttribute(0x0C);
             std::cout << message;
@@ -112,22 +107,33 @@ struct AutosaveNotice {
     }
 };
 
-void worldLoop(GameState& s, World& world, Autosave& autosave) {
+void worldLoop(GameState& s, World& world, Autosave& autosave, Journal& journal) {
     const AutosaveWork save = autosaveWork(s, world);
     AutosaveNotice notice;
+    const auto tick = [&] {
+        autosaveTick(autosave, save);
+        // An autosave in the background appends its record to the journal
+        // as it stands; the journal is not replaced meanwhile.
+        journal.holdRewrites(autosave.job.running());
+    };
     // While a key is awaited, a due autosave still starts and a finished one
-    // is collected, so a player who steps away loses nothing either.
+    // is collected, so a player who steps away loses nothing either; the
+    // journal is synced.
     setConsoleIdleWork(
         [&] {
-            autosaveTick(autosave, save);
+            // Not inside a key of play (the inventory, a prompt): the save
+            // would hold half of it.
+            if (!journal.keyInProgress()) tick();
+            journal.sync();
             // Not over the screenshot view's small font: the play frame's
             // rows are elsewhere there. The next frame shows it.
-            if (consoleFontSize() == 30) notice.show(autosave, s);
+            if (consoleFontSize() == 30) notice.show(autosave, journal, s);
         },
-        autosave.intervalMs > 0 ? 1000 : 0);
+        1000);
+    setInputRecorder(&journal);
     try {
         while (s.running) {
-            autosaveTick(autosave, save);
+            tick();
             if (s.viewDistanceFit) {
                 // When the world opens and after every resize (which ends
                 // the wait for a key at once).
@@ -140,7 +146,7 @@ void worldLoop(GameState& s, World& world, Autosave& autosave) {
             draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
                  s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
                  world.biomes());
-            notice.show(autosave, s);
+            notice.show(autosave, journal, s);
             sleepMilliseconds(s.sleepTime);
             const int keyX = s.PosX;
             const int keyY = s.PosY;
@@ -148,12 +154,15 @@ void worldLoop(GameState& s, World& world, Autosave& autosave) {
             Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
                  s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
                  world.biomes());
+            journal.keyDone();
             if (!(signatureOf(s, world.map(), keyX, keyY) == before)) ++autosave.changes;
         }
     } catch (...) {
+        setInputRecorder(nullptr);
         setConsoleIdleWork(nullptr, 0);
         throw;
     }
+    setInputRecorder(nullptr);
     setConsoleIdleWork(nullptr, 0);
 }
 
@@ -209,24 +218,14 @@ int playGame(GameState& s) {
         resetPerWorldState(s);
         try {
             if (!chooseWorld(s)) return 0;
-            if (!s.mode) {
-                // No grid is allocated from a width that was not read, and
-                // no name that could lead out of Saves/ is loaded.
-                const std::optional<int> width =
-                    playableWorldName(s.worldName) ? readSaveWidth(s.worldDirectory) : std::nullopt;
-                if (!width) {
-                    showLoadFailure(s.text);
-                    continue;
-                }
-                s.Xsize = *width;
-            }
         } catch (const TerminationRequest& request) {
             return request.exitStatus;
         }
 
         // Held until the world is saved and closed: another copy of the game
-        // cannot open it meanwhile. The dialog and the world list have asked
-        // already; this settles a race between two copies.
+        // cannot open it meanwhile, nor touch its save or its journal. The
+        // dialog (which kept the lock of the name it took) and the world
+        // list have asked already; this settles a race between two copies.
         WorldLock worldLock;
         if (const LockAttempt locked = lockWorld(s.worldName, worldLock); !locked) {
             try {
@@ -238,6 +237,28 @@ int playGame(GameState& s) {
                 return request.exitStatus;
             }
             continue;
+        }
+        // A listed world that was never saved is made again from its
+        // journal's seed and width, and its play replayed.
+        std::optional<JournalBase> neverSaved;
+        if (!s.mode) {
+            // No grid is allocated from a width that was not read, and
+            // no name that could lead out of Saves/ is loaded.
+            const bool playable = playableWorldName(s.worldName);
+            const std::optional<int> width = playable ? readSaveWidth(s.worldDirectory) : std::nullopt;
+            if (width) {
+                s.Xsize = *width;
+            } else if (playable && (neverSaved = neverSavedWorld(s.worldName, s.Version))) {
+                s.Xsize = neverSaved->width;
+                s.seed = neverSaved->seed;
+            } else {
+                try {
+                    showLoadFailure(s.text);
+                } catch (const TerminationRequest& request) {
+                    return request.exitStatus;
+                }
+                continue;
+            }
         }
         // Saving and loading need memory of their own beside the grid; a
         // world that leaves them none would be lost at its first save.
@@ -256,25 +277,43 @@ int playGame(GameState& s) {
         World world = std::move(*allocated);
         allocated.reset();
         s.reScreen = true;
-        if (const LoadResult filled = fillWorld(s, world); filled != LoadResult::Loaded) {
-            try {
-                if (filled == LoadResult::OutOfMemory)
-                    showLoadProblem(s.text[messageEntry::loadOutOfMemory]);
-                else
-                    showLoadFailure(s.text);
-            } catch (const TerminationRequest& request) {
-                return request.exitStatus;
+        JournalBase opened;
+        if (s.mode || neverSaved) {
+            generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
+                          s.reScreen, world.biomes());
+            opened = newWorldBase(s.seed, s.Xsize);
+        } else {
+            SaveIdentity save;
+            const LoadResult filled = loadWorldIdentified(
+                world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.worldDirectory, s.inventory, s.loadMap,
+                s.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes(), save);
+            if (filled != LoadResult::Loaded) {
+                try {
+                    if (filled == LoadResult::OutOfMemory)
+                        showLoadProblem(s.text[messageEntry::loadOutOfMemory]);
+                    else
+                        showLoadFailure(s.text);
+                } catch (const TerminationRequest& request) {
+                    return request.exitStatus;
+                }
+                continue;
             }
-            continue;
+            opened = savedWorldBase(save);
         }
         s.reScreen = true;
+        // Every key of play from here on is in the journal before it acts,
+        // and every save of this world records itself there.
+        Journal journal;
+        setJournalOfOpenWorld(&journal);
         Autosave autosave;
-        beginAutosaves(autosave, s.autosaveSeconds);
-        // A new world is on disk and in the list before it is played, so a
-        // crash in its first minutes does not lose it.
-        if (s.mode) autosaveNow(autosave, autosaveWork(s, world));
         try {
-            worldLoop(s, world, autosave);
+            startWorldJournal(s, world, opened, journal);
+            beginAutosaves(autosave, s.autosaveSeconds);
+            autosave.onSaved = [&journal] { journal.rebase(); };
+            // A new world is on disk and in the list before it is played, so a
+            // crash in its first minutes does not lose it.
+            if (s.mode) autosaveNow(autosave, autosaveWork(s, world));
+            worldLoop(s, world, autosave, journal);
         } catch (const TerminationRequest&) {
             // Input has ended or a signal came: keep the world, then leave.
         }
@@ -284,6 +323,13 @@ int playGame(GameState& s) {
         const SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY,
                                             s.inventory, s.loadMap, s.reScreen, s.worldDirectory, s.wasdmode,
                                             s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+        // The save holds everything the journal held; one that failed leaves
+        // the journal to bring the world back next time.
+        if (saved.worldWritten)
+            journal.finish();
+        else
+            journal.close();
+        setJournalOfOpenWorld(nullptr);
         std::cout << "\ndebug1";
         world.biomeMap = {};
         std::cout << "\ndebug2";

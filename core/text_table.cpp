@@ -79,6 +79,7 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::journalRestKept, "The rest of the journal could not be replayed and was kept as"},
     {messageEntry::journalSetAside,
      "This world's journal of keys does not belong to its save and was not used. It was kept as"},
+    {messageEntry::journalFailed, "The journal of keys cannot be written:"},
     {messageEntry::journalOpensAsSaved, "The world opens as it was last saved. Press any key."},
 };
 

@@ -89,6 +89,7 @@ constexpr int journalRecovered = 101; // followed by a space and how many keys
 constexpr int journalSavedWithThem = 102;
 constexpr int journalDamagedEnd = 76;
 constexpr int journalRestKept = 77;  // followed by a space and the file
+constexpr int journalFailed = 78;    // followed by a space and the reason
 constexpr int journalSetAside = 103; // followed by a space and the file
 constexpr int journalOpensAsSaved = 104;
 } // namespace messageEntry

@@ -15,6 +15,8 @@ void InventoryMenu(const TextTable& text, bool& drawInventory, int& chosenSlot,
         draw(map, text, PosX, PosY, viewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
              static_cast<std::int16_t>(wasdmode), reScreen, biomeMap);
         const int input = readKey();
+        if (input == 'K' || input == 'k' || input == 'L' || input == 'l' || input == 'E' || input == 'e')
+            recordKeyOfPlay(input);
         int i = 0;
         if (input == 'K' || input == 'k') {
             back();

@@ -15,6 +15,33 @@ namespace {
 
 constexpr int escapeKey = 27;
 
+// The keys that change the world or what play shows of it. They are recorded
+// in the world's journal before they act; leaving (saved anyway), the help
+// and ignored keys are not.
+bool isKeyOfPlay(int key) {
+    switch (key) {
+    case 'a':
+    case 'd':
+    case 'w':
+    case 's':
+    case 'E':
+    case 'e':
+    case 'Z':
+    case 'z':
+    case 'L':
+    case 'l':
+    case 'K':
+    case 'k':
+    case 'T':
+    case 't':
+    case 'R':
+    case 'r':
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Play {
     Map map;
     const TextTable& text;
@@ -154,6 +181,7 @@ void Move(Map map, const TextTable& text, int& PosX, int& PosY, bool& running, i
               Version, drawInventory, chosenSlot, Inventory, wasdmode,  reScreen,     biomeMap};
     for (;;) {
         const int input = readKeyOrResize();
+        if (isKeyOfPlay(input)) recordKeyOfPlay(input);
         switch (input) {
         case resizeKey:
             // Not a key: the frame is laid out anew for the terminal's size.

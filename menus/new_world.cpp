@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
+#include "persistence/journal.h"
 #include "persistence/load_world.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
@@ -187,8 +188,10 @@ NameProbe probeWorldName(const std::string& worldName) {
     if (existing.kind == FileKind::Folder) return refuse(systemErrorText(EISDIR));
     if (existing.kind != FileKind::Missing && existing.kind != FileKind::Regular)
         return refuse(systemErrorText(EEXIST));
-    // A listed world whose file has gone is still the player's world.
-    if ((existing.kind == FileKind::Regular && existing.size > 0) || savesListContains(worldName)) {
+    // A listed world whose file has gone is still the player's world, and so
+    // is one never saved whose journal holds its play.
+    if ((existing.kind == FileKind::Regular && existing.size > 0) || savesListContains(worldName) ||
+        journalOfNeverSavedWorld(worldName)) {
         probe.outcome = NameProbe::Outcome::Taken;
         return probe;
     }

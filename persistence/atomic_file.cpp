@@ -5,6 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 
+void noteWritten(AtomicFile& file, std::string_view bytes) {
+    file.written.update(bytes);
+}
+
+bool readyToReplace(AtomicFile& file) {
+    if (!file.beforeReplace) return true;
+    file.error = file.beforeReplace(file.written.identity());
+    return file.error.empty();
+}
+
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error) {
     AtomicFile file;
     if (beginAtomicFile(file, path) && writeAtomicFile(file, contents) && commitAtomicFile(file)) return true;

@@ -6,8 +6,11 @@
 // moment leaves either the complete old file or the complete new one.
 #pragma once
 
+#include "persistence/content_hash.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,13 @@ struct AtomicFile {
     bool created = false;
     // Why the last step failed (empty while all is well).
     std::string error;
+    // What has been written so far.
+    ContentHash written;
+    // Called once the temporary file is whole and synced, just before it
+    // replaces the target: a reason stops the replacement (the old file
+    // stays), an empty answer lets it go on. The journal of keys records the
+    // save it continues from here.
+    std::function<std::string(const SaveIdentity&)> beforeReplace;
 };
 
 // The temporary file of `path` for this process: "<path>.<pid>.tmp".
@@ -33,8 +43,13 @@ bool processIsRunning(long process);
 // whatever was planted at its name is not written to.
 bool beginAtomicFile(AtomicFile& file, const std::string& path);
 bool writeAtomicFile(AtomicFile& file, std::string_view bytes);
-// Syncs the temporary file, renames it over the target and syncs the folder.
+// Syncs the temporary file, asks `beforeReplace`, renames it over the
+// target and syncs the folder.
 bool commitAtomicFile(AtomicFile& file);
+// For both platforms' writes: notes bytes written; and asks `beforeReplace`
+// (false, with its reason in `error`, when it refuses).
+void noteWritten(AtomicFile& file, std::string_view bytes);
+bool readyToReplace(AtomicFile& file);
 // Closes and removes the temporary file; the target is left as it was.
 void abandonAtomicFile(AtomicFile& file);
 
@@ -55,6 +70,14 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
 int openRegularFile(const std::string& path);
 // The same for a lock file, created if missing and never through a link.
 int openLockFile(const std::string& path);
+// Opens an existing regular file for appending, never through a link; -1
+// otherwise (errno tells why).
+int openFileForAppending(const std::string& path);
+// Writes all of `bytes` at the file's end now, with the system's own call
+// (nothing is kept in a buffer of the program's); false on an error.
+bool appendToFile(int fd, std::string_view bytes);
+// The file's data to the disk.
+bool syncFileData(int fd);
 // Takes the system's exclusive lock on an open file without waiting: it
 // belongs to this open file and goes when it is closed or the process ends.
 // False when it cannot be had, with `busy` set when another holder has it.

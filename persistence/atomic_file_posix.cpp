@@ -63,6 +63,7 @@ bool writeAtomicFile(AtomicFile& file, std::string_view bytes) {
         data += written;
         left -= static_cast<std::size_t>(written);
     }
+    noteWritten(file, bytes);
     return true;
 }
 
@@ -71,6 +72,7 @@ bool commitAtomicFile(AtomicFile& file) {
     const int fd = file.fd;
     file.fd = -1;
     if (close(fd) != 0) return fail(file);
+    if (!readyToReplace(file)) return false;
     if (rename(file.temporary.c_str(), file.path.c_str()) != 0) return fail(file);
     file.created = false;
     // Make the rename itself durable.
@@ -185,6 +187,31 @@ bool fileNameAllowedHere(const std::string&) {
 
 bool sameFileName(const std::string& a, const std::string& b) {
     return a == b;
+}
+
+int openFileForAppending(const std::string& path) {
+    return openOnlyRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW);
+}
+
+bool appendToFile(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool syncFileData(int fd) {
+    while (fdatasync(fd) != 0)
+        if (errno != EINTR) return false;
+    return true;
 }
 
 bool lockFileExclusively(int fd, bool& busy) {

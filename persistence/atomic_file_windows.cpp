@@ -119,6 +119,7 @@ bool writeAtomicFile(AtomicFile& file, std::string_view bytes) {
         data += written;
         left -= written;
     }
+    noteWritten(file, bytes);
     return true;
 }
 
@@ -127,6 +128,7 @@ bool commitAtomicFile(AtomicFile& file) {
     const int fd = file.fd;
     file.fd = -1;
     _close(fd);
+    if (!readyToReplace(file)) return false;
     if (!MoveFileExW(wide(file.temporary).c_str(), wide(file.path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(file);
@@ -168,6 +170,44 @@ int openLockFile(const std::string& path) {
         return -1;
     }
     return descriptorFor(handle, _O_RDWR);
+}
+
+int openFileForAppending(const std::string& path) {
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    return descriptorFor(handle, _O_WRONLY);
+}
+
+bool appendToFile(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
+        // Both offsets all ones: at the end of the file, whatever else has
+        // been written there.
+        OVERLAPPED atEnd{};
+        atEnd.Offset = 0xFFFFFFFF;
+        atEnd.OffsetHigh = 0xFFFFFFFF;
+        DWORD written = 0;
+        if (!WriteFile(handleOf(fd), data, chunk, &written, &atEnd)) {
+            errorNumber(GetLastError());
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+bool syncFileData(int fd) {
+    if (FlushFileBuffers(handleOf(fd))) return true;
+    errorNumber(GetLastError());
+    return false;
 }
 
 bool lockFileExclusively(int fd, bool& busy) {

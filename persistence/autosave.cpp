@@ -11,6 +11,7 @@ void collect(Autosave& autosave) {
     case BackgroundJobState::Succeeded:
         autosave.failure.clear();
         autosave.savedChanges = autosave.changesBeingSaved;
+        if (autosave.onSaved) autosave.onSaved();
         break;
     case BackgroundJobState::Failed:
         autosave.failure = failure.empty() ? std::string("failed") : failure;

@@ -25,6 +25,9 @@ struct Autosave {
     BackgroundJob job;
     // Why the last autosave failed; empty once one succeeds.
     std::string failure;
+    // Called when an autosave is found to have succeeded (the journal of
+    // keys then moves on to the new save).
+    std::function<void()> onSaved;
 };
 
 // Writes the world and lists it; returns the reason it failed, or nothing.

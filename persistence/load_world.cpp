@@ -192,16 +192,30 @@ LoadResult loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int X
                      const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap,
                      bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
                      std::int16_t* biomeMap) {
+    SaveIdentity identity;
+    return loadWorldIdentified(map, text, PosX, PosY, Xsize, worldDirectory, Inventory, loadMap, reScreen,
+                               wasdmode, seed, chosenSlot, mineSpeed, biomeMap, identity);
+}
+
+LoadResult loadWorldIdentified(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+                               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap,
+                               bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
+                               int& mineSpeed, std::int16_t* biomeMap, SaveIdentity& identity) {
     setConsoleAttribute(0x0B);
     const int fd = openRegularFile(worldDirectory);
     if (fd < 0) return LoadResult::NotASave;
     LoadResult result = LoadResult::NotASave;
     try {
         TokenReader in(fd, streamBufferBytes);
+        ContentHash hash;
+        in.hashEverything(hash);
         std::string_view skip;
         if (in.word(skip))
             result = readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
                                          wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+        // What follows the last biome run still belongs to the file.
+        if (result == LoadResult::Loaded && !in.drain()) result = LoadResult::NotASave;
+        identity = hash.identity();
     } catch (const std::bad_alloc&) {
         result = LoadResult::OutOfMemory;
     }

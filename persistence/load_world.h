@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/game_state.h"
+#include "persistence/content_hash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,13 @@ LoadResult loadWorld(Map map, const TextTable& text, int& PosX, int& PosY, int X
                      const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap,
                      bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
                      std::int16_t* biomeMap);
+
+// loadWorld that also tells what the file was (its size and hash, taken as
+// it is read; the whole file is read): what a journal of keys continues.
+LoadResult loadWorldIdentified(Map map, const TextTable& text, int& PosX, int& PosY, int Xsize,
+                               const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap,
+                               bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
+                               int& mineSpeed, std::int16_t* biomeMap, SaveIdentity& identity);
 
 // The same two, from the bytes of a save file already in memory.
 std::optional<int> saveWidthFromBytes(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include "core/blocks.h"
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
+#include "persistence/journal.h"
 #include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_names.h"
@@ -113,7 +114,12 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
 bool writeWorldFile(AtomicFile& file, const std::string& worldDirectory, Map map, int Xsize, int PosX,
                     int PosY, const InventorySlots& Inventory, int wasdmode, std::uint32_t seed,
                     int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
-                    const std::function<void()>& progress) {
+                    const std::function<void()>& progress, bool journalRequired) {
+    // The open world's journal of keys learns which save it continues before
+    // the save is in place, so no moment leaves the two apart.
+    file.beforeReplace = [&worldDirectory, journalRequired](const SaveIdentity& save) {
+        return recordSaveInJournal(worldDirectory, save, journalRequired);
+    };
     bool written = false;
     try {
         written = beginAtomicFile(file, worldDirectory) &&
@@ -143,8 +149,9 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
         return outcome;
     }
     AtomicFile file;
-    if (!writeWorldFile(file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
-                        mineSpeed, biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[13]); })) {
+    if (!writeWorldFile(
+            file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
+            biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[13]); }, false)) {
         outcome.failure = "the world \"" + worldName + "\" could not be saved to " + worldDirectory + ": " +
                           file.error + "; the previous save is unchanged";
         showSaveProblem(text[messageEntry::saveFailed] + ' ' + file.error,
@@ -177,8 +184,10 @@ std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, i
     if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName))
         return "\"" + worldName + "\": " + std::strerror(EINVAL);
     AtomicFile file;
+    // In the background the save must be recorded: the journal goes on
+    // from the file on disk, with the keys of play since the snapshot.
     if (!writeWorldFile(file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
-                        mineSpeed, biomeMap, {}))
+                        mineSpeed, biomeMap, {}, true))
         return file.error;
     std::string error;
     try {

@@ -4,6 +4,7 @@
 #include "console/screen_model.h"
 #include "console/text_width.h"
 #include "persistence/atomic_file.h"
+#include "persistence/journal.h"
 #include "persistence/load_world.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
@@ -225,6 +226,15 @@ std::vector<std::string> relistUnlistedSaves() {
         // only a file that starts like a save holds a world.
         if (readSaveWidth(saveFilePath(name))) unlisted.push_back(name);
     }
+    // A world killed before its first save is in its journal only.
+    std::vector<std::string> neverSaved;
+    for (const std::string& file : storedJournalNames()) {
+        const std::string name = file.substr(0, file.size() - std::string_view(".journal").size());
+        if (!playableWorldName(name) || containsName(listed, name) || containsName(unlisted, name)) continue;
+        if (journalOfNeverSavedWorld(name)) neverSaved.push_back(name);
+    }
+    std::sort(neverSaved.begin(), neverSaved.end());
+    unlisted.insert(unlisted.end(), neverSaved.begin(), neverSaved.end());
     if (unlisted.empty() || !addToSavesList(unlisted, error)) return {};
     return unlisted;
 }

@@ -14,7 +14,9 @@ bool savesListContains(const std::string& worldName);
 // full disk leaves the old list intact. On failure the reason is in `error`.
 bool addToSavesList(const std::vector<std::string>& worldNames, std::string& error);
 // Save files in Saves/ that hold a world but are missing from the list (the
-// list could not be written, or was edited) are listed again, in name order.
+// list could not be written, or was edited) are listed again, in name order,
+// after the names the list holds; then worlds killed before their first save,
+// whose journals hold them. A list that cannot be read is left alone.
 // Returns the names added.
 std::vector<std::string> relistUnlistedSaves();
 

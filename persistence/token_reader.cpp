@@ -25,6 +25,7 @@ bool TokenReader::refill(const char* keep) {
             readFailed_ = got < 0;
             return false;
         }
+        if (hash_) hash_->update(buffer_.data() + kept, static_cast<std::size_t>(got));
         return true;
     }
 }
@@ -45,4 +46,10 @@ bool TokenReader::longWord(const char* start, std::string_view& out) {
     if (length > maxTokenBytes || readFailed_) return false;
     out = std::string_view(start, length);
     return true;
+}
+
+bool TokenReader::drain() {
+    while (refill(end_)) {
+    }
+    return !readFailed_;
 }

@@ -2,6 +2,8 @@
 // file through one bounded buffer or taken from bytes already in memory.
 #pragma once
 
+#include "persistence/content_hash.h"
+
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -58,6 +60,12 @@ class TokenReader {
 
     // Whether only whitespace is left (a read error counts as the end).
     bool atEnd() { return !skipSpace(); }
+
+    // Every byte read from the file from now on (before the first read:
+    // all of them) also goes into `hash`.
+    void hashEverything(ContentHash& hash) { hash_ = &hash; }
+    // Reads the file to its end; false on a read error.
+    bool drain();
     bool readFailed() const { return readFailed_; }
 
   private:
@@ -95,4 +103,5 @@ class TokenReader {
     const char* end_ = nullptr;
     bool eof_ = true;
     bool readFailed_ = false;
+    ContentHash* hash_ = nullptr;
 };

@@ -77,3 +77,37 @@ int revealedCells(const LoadMap& picture) {
         for (const std::int16_t cell : row) count += cell >= 0;
     return count;
 }
+
+std::vector<ScriptStep> replayScript() {
+    std::ifstream file(std::string(VORNDALE_SOURCE_DIR) + "/tests/replay_script.txt");
+    std::vector<ScriptStep> steps;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ScriptStep step;
+        std::size_t used = 0;
+        step.entries = std::stoi(line, &used);
+        step.mines = line[used] == 'm';
+        for (std::size_t i = line.find(' ') + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'r') {
+                step.keys += '\r';
+                ++i;
+            } else {
+                step.keys += line[i];
+            }
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+std::string scriptKeys(const std::vector<ScriptStep>& steps, std::size_t from, std::size_t to) {
+    std::string keys;
+    for (std::size_t i = from; i < to && i < steps.size(); ++i) keys += steps[i].keys;
+    return keys;
+}
+
+int scriptEntries(const std::vector<ScriptStep>& steps, std::size_t to) {
+    int entries = 0;
+    for (std::size_t i = 0; i < to && i < steps.size(); ++i) entries += steps[i].entries;
+    return entries;
+}

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Creates an empty directory, makes it the working directory for the life of
 // the object, and optionally copies the game's Languages/ and Structures/.
@@ -34,3 +35,18 @@ int revealedCells(const LoadMap& picture);
 
 // The English text table of the game.
 TextTable englishText();
+
+// One step of tests/replay_script.txt: a session of play on the world of seed
+// 42, 300 columns wide, that the journal tests kill and replay.
+struct ScriptStep {
+    // How many entries the journal gains with it.
+    int entries = 0;
+    // Its last key mines a block (keys sent meanwhile would be dropped).
+    bool mines = false;
+    std::string keys;
+};
+std::vector<ScriptStep> replayScript();
+// The keys of steps [from, to).
+std::string scriptKeys(const std::vector<ScriptStep>& steps, std::size_t from, std::size_t to);
+// How many journal entries steps [0, to) make.
+int scriptEntries(const std::vector<ScriptStep>& steps, std::size_t to);

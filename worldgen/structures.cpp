@@ -3,6 +3,7 @@
 #include "core/blocks.h"
 #include "core/data_paths.h"
 #include "persistence/atomic_file.h"
+#include "persistence/content_hash.h"
 
 #include "console/loading_screen.h"
 #include "core/random.h"
@@ -86,6 +87,19 @@ void setCell(Map map, int x, int y, int Xsize, BlockId block) {
 }
 
 } // namespace
+
+std::uint64_t treeFilesHash() {
+    ContentHash hash;
+    for (int index = 0; index < 5; ++index) {
+        const std::optional<std::string> bytes = readRegularFile(treeFilePath(index), maxStructureFileBytes);
+        // Each file's length first, so that bytes cannot move between files
+        // unnoticed; a missing file is not an empty one.
+        const std::string length = bytes ? std::to_string(bytes->size()) + ':' : std::string("missing:");
+        hash.update(length);
+        if (bytes) hash.update(*bytes);
+    }
+    return hash.digest();
+}
 
 void build(std::string structure, int rng, Map map, int height, int x, int Xsize) {
     if (structure == "tree") {

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// A hash of the five tree files as generation reads them: with the seed and
+// the width, they fix a world.
+std::uint64_t treeFilesHash();
+
 // Places one structure ("tree", "grass", "dead grass", "cactus") anchored at
 // column x on a surface at row `height`.
 void build(std::string structure, int rng, Map map, int height, int x, int Xsize);

@@ -1,0 +1,153 @@
+#include "core/world_journal.h"
+
+#include "console/console.h"
+#include "core/text_table.h"
+#include "interaction/movement.h"
+#include "persistence/atomic_file.h"
+#include "persistence/save_world.h"
+#include "worldgen/structures.h"
+
+#include <iostream>
+
+namespace {
+
+// The journal at the world's name, if it is one of this game and world.
+std::optional<JournalContents> journalOf(const std::string& worldName, const std::string& game,
+                                         const StoredJournal& stored) {
+    if (!stored.exists || !stored.error.empty()) return std::nullopt;
+    std::optional<JournalContents> journal = parseJournal(stored.bytes);
+    // A journal copied from another world, or written by another version of
+    // the game (whose rules may differ), does not belong here.
+    if (!journal || !sameFileName(journal->worldName, worldName) || journal->game != game)
+        return std::nullopt;
+    return journal;
+}
+
+// Lines on a cleared screen; waits for a key.
+void tellPlayer(const std::vector<std::string>& lines) {
+    clearConsole();
+    hideConsoleCursor();
+    setConsoleAttribute(0x0B);
+    std::cout << '\n';
+    for (const std::string& line : lines) std::cout << "     " << line << "\n\n";
+    setConsoleAttribute(0x07);
+    readKey();
+}
+
+// Moves the journal out of the way, kept under a name of its own.
+std::string keepAside(const std::string& worldName) {
+    const std::string aside = journalAsidePath(worldName);
+    std::string error;
+    if (!keepJournalAside(journalPath(worldName), aside, error)) return journalPath(worldName) + ": " + error;
+    return aside;
+}
+
+} // namespace
+
+JournalBase savedWorldBase(const SaveIdentity& save) {
+    JournalBase base;
+    base.save = save;
+    return base;
+}
+
+JournalBase newWorldBase(std::uint32_t seed, int Xsize) {
+    JournalBase base;
+    base.kind = JournalBase::Kind::NewWorld;
+    base.seed = seed;
+    base.width = Xsize;
+    base.trees = treeFilesHash();
+    return base;
+}
+
+std::optional<JournalBase> neverSavedWorld(const std::string& worldName, const std::string& game) {
+    const std::optional<JournalContents> journal =
+        journalOf(worldName, game, readJournalFile(journalPath(worldName)));
+    if (!journal || journal->base.kind != JournalBase::Kind::NewWorld) return std::nullopt;
+    if (journal->base.width < 3) return std::nullopt;
+    return journal->base;
+}
+
+ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInput> inputs) {
+    ReplayOutcome outcome;
+    beginConsoleReplay(std::move(inputs));
+    try {
+        // Key after key, as the world loop calls Move; a journal that ends
+        // inside a key (the inventory open, a prompt half typed) ends the
+        // replay there, as the kill ended play.
+        while (consoleReplayLeft() > 0)
+            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
+                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
+                 world.biomes());
+    } catch (const ReplayEnd& end) {
+        outcome.mismatch = end.mismatch;
+    } catch (...) {
+        endConsoleReplay();
+        throw;
+    }
+    outcome.taken = endConsoleReplay();
+    s.running = true;
+    s.drawInventory = false;
+    s.reScreen = true;
+    return outcome;
+}
+
+void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal) {
+    const std::string path = journalPath(s.worldName);
+    const StoredJournal stored = readJournalFile(path);
+    // The save (or the new world) is what the journal must continue; a
+    // brand-new world from the dialog continues nothing that stood before.
+    const bool fromDialog = s.mode;
+    if (!stored.exists || fromDialog) {
+        if (stored.exists) keepAside(s.worldName);
+        journal.start(s.Version, s.worldName, opened);
+        return;
+    }
+    const std::optional<JournalContents> contents = journalOf(s.worldName, s.Version, stored);
+    std::optional<std::uint64_t> held;
+    if (contents) {
+        if (opened.kind == JournalBase::Kind::Save)
+            held = entriesHeldBy(*contents, opened.save);
+        else if (contents->base == opened)
+            held = 0;
+    }
+    if (!held) {
+        // Not this save's: applied, it would make another world than the
+        // one that was played. It stays, under another name.
+        const std::string aside = keepAside(s.worldName);
+        journal.start(s.Version, s.worldName, opened);
+        tellPlayer(
+            {s.text[messageEntry::journalSetAside] + ' ' + aside, s.text[messageEntry::journalOpensAsSaved]});
+        return;
+    }
+    std::vector<RecordedInput> beyond(contents->entries.begin() + static_cast<std::ptrdiff_t>(*held),
+                                      contents->entries.end());
+    if (beyond.empty() && !contents->damagedEnd) {
+        // The save holds everything (it was written just before the end).
+        journal.start(s.Version, s.worldName, opened);
+        return;
+    }
+    const ReplayOutcome replayed = replayOnWorld(s, world, beyond);
+    beyond.resize(replayed.taken);
+    // A damaged end, or entries the game could not take, are kept for a
+    // look; the journal goes on with exactly what the world holds.
+    std::string aside;
+    if (contents->damagedEnd || replayed.mismatch) aside = keepAside(s.worldName);
+    const std::size_t recovered = beyond.size();
+    journal.start(s.Version, s.worldName, opened, std::move(beyond));
+    const SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY,
+                                        s.inventory, s.loadMap, s.reScreen, s.worldDirectory, s.wasdmode,
+                                        s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+    s.reScreen = true;
+    // A save that failed said so; the journal still holds every key.
+    if (!saved.worldWritten) return;
+    journal.rebase();
+    std::vector<std::string> lines = {s.text[messageEntry::journalNotSaved],
+                                      s.text[messageEntry::journalRecovered] + ' ' +
+                                          std::to_string(recovered)};
+    if (replayed.mismatch)
+        lines.push_back(s.text[messageEntry::journalRestKept] + ' ' + aside);
+    else if (contents->damagedEnd)
+        lines.push_back(s.text[messageEntry::journalDamagedEnd]);
+    lines.push_back(s.text[messageEntry::journalSavedWithThem]);
+    tellPlayer(lines);
+}

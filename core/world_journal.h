@@ -1,0 +1,40 @@
+// The journal of keys of the open world (persistence/journal.h), as play
+// uses it: started when a world opens, replayed when it holds play the save
+// does not, kept aside when it does not belong to the save.
+#pragma once
+
+#include "core/game_state.h"
+#include "persistence/journal.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the world just opened stands at: the save it was loaded from, or the
+// seed, width and tree files it was generated from.
+JournalBase savedWorldBase(const SaveIdentity& save);
+JournalBase newWorldBase(std::uint32_t seed, int Xsize);
+
+// A world that was never saved, but whose journal says how to make it again
+// (its seed and width) and holds its play.
+std::optional<JournalBase> neverSavedWorld(const std::string& worldName, const std::string& game);
+
+struct ReplayOutcome {
+    // How many of the inputs were taken.
+    std::size_t taken = 0;
+    // The next one was of another kind than the game asked for.
+    bool mismatch = false;
+};
+
+// Plays `inputs` on the open world without drawing and without waits, as
+// the world loop would have (Move, key after key). Play is left with the
+// inventory closed and a full repaint due.
+ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInput> inputs);
+
+// Starts the journal of the world just opened at `opened`. A journal left
+// from before that continues it is replayed first, the world saved with it
+// and the player told how much was recovered; one that does not continue it
+// (another save, another world, cut short) is kept aside, never applied, and
+// the player told. A new world's journal replaces nothing: whatever stood at
+// its name is kept aside.
+void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal);

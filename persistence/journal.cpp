@@ -1,0 +1,348 @@
+#include "persistence/journal.h"
+
+#include "persistence/atomic_file.h"
+#include "persistence/world_names.h"
+
+#include <charconv>
+#include <chrono>
+
+namespace {
+
+constexpr std::string_view magicLine = "vorndale journal 1";
+
+std::string escaped(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte <= '~' && byte != '%') {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Exactly as `escaped` writes it, or nothing.
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte != '%') {
+            if (byte <= ' ' || byte > '~') return std::nullopt;
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = hexDigit(text[i + 1]);
+        const int low = hexDigit(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        const auto decoded = static_cast<unsigned char>(high << 4 | low);
+        // One way to write each byte, so a record reads back as written.
+        if (decoded > ' ' && decoded <= '~' && decoded != '%') return std::nullopt;
+        out += static_cast<char>(decoded);
+        i += 2;
+    }
+    return out;
+}
+
+// The fields of a record line, split at single spaces.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t space = line.find(' ', start);
+        fields.push_back(line.substr(start, space == std::string_view::npos ? line.npos : space - start));
+        if (space == std::string_view::npos) break;
+        start = space + 1;
+    }
+    return fields;
+}
+
+// A whole decimal number without sign or leading zeros, within `most`.
+template <typename T> bool numberField(std::string_view text, T& out, std::uint64_t most) {
+    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value > most) return false;
+    out = static_cast<T>(value);
+    return true;
+}
+
+bool identityFields(std::string_view size, std::string_view hash, SaveIdentity& save) {
+    return numberField(size, save.size, ~std::uint64_t{0}) && hashFromText(hash, save.hash);
+}
+
+std::string identityText(const SaveIdentity& save) {
+    return std::to_string(save.size) + ' ' + hashText(save.hash);
+}
+
+std::optional<JournalBase> baseFrom(std::string_view line) {
+    const std::vector<std::string_view> fields = fieldsOf(line);
+    JournalBase base;
+    if (fields.size() == 4 && fields[0] == "base" && fields[1] == "save" &&
+        identityFields(fields[2], fields[3], base.save))
+        return base;
+    if (fields.size() == 5 && fields[0] == "base" && fields[1] == "new" &&
+        numberField(fields[2], base.seed, 0xFFFFFFFFu) && numberField(fields[3], base.width, 1000000) &&
+        hashFromText(fields[4], base.trees)) {
+        base.kind = JournalBase::Kind::NewWorld;
+        return base;
+    }
+    return std::nullopt;
+}
+
+// The next line and whether it ended with a line break.
+bool nextLine(std::string_view& bytes, std::string_view& line) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+        line = bytes;
+        bytes = {};
+        return false;
+    }
+    line = bytes.substr(0, end);
+    bytes.remove_prefix(end + 1);
+    return true;
+}
+
+Journal*& openJournal() {
+    static Journal* journal = nullptr;
+    return journal;
+}
+
+} // namespace
+
+std::string journalHeader(const std::string& game, const std::string& worldName, const JournalBase& base) {
+    std::string header =
+        std::string(magicLine) + "\ngame " + escaped(game) + "\nworld " + escaped(worldName) + '\n';
+    if (base.kind == JournalBase::Kind::Save)
+        header += "base save " + identityText(base.save) + '\n';
+    else
+        header += "base new " + std::to_string(base.seed) + ' ' + std::to_string(base.width) + ' ' +
+                  hashText(base.trees) + '\n';
+    return header;
+}
+
+std::string journalEntryText(const RecordedInput& entry) {
+    if (entry.kind == RecordedInput::Kind::Key) return "k " + std::to_string(entry.key) + '\n';
+    return "l " + escaped(entry.line) + '\n';
+}
+
+std::optional<JournalContents> parseJournal(std::string_view bytes) {
+    JournalContents journal;
+    std::string_view line;
+    const auto headerLine = [&](std::string_view prefix) -> std::optional<std::string> {
+        if (!nextLine(bytes, line) || !line.starts_with(prefix)) return std::nullopt;
+        return unescaped(line.substr(prefix.size()));
+    };
+    if (!nextLine(bytes, line) || line != magicLine) return std::nullopt;
+    const std::optional<std::string> game = headerLine("game ");
+    const std::optional<std::string> world = game ? headerLine("world ") : std::nullopt;
+    if (!world || !nextLine(bytes, line)) return std::nullopt;
+    const std::optional<JournalBase> base = baseFrom(line);
+    if (!base) return std::nullopt;
+    journal.game = *game;
+    journal.worldName = *world;
+    journal.base = *base;
+    while (!bytes.empty()) {
+        if (!nextLine(bytes, line)) {
+            // Written in part when the power went.
+            journal.damagedEnd = true;
+            break;
+        }
+        const std::vector<std::string_view> fields = fieldsOf(line);
+        RecordedInput entry;
+        JournalCheckpoint checkpoint;
+        if (fields.size() == 2 && fields[0] == "k" && numberField(fields[1], entry.key, 255)) {
+            journal.entries.push_back(entry);
+        } else if (fields.size() == 2 && fields[0] == "l") {
+            const std::optional<std::string> typed = unescaped(fields[1]);
+            if (!typed) {
+                journal.damagedEnd = true;
+                break;
+            }
+            entry.kind = RecordedInput::Kind::Line;
+            entry.line = *typed;
+            journal.entries.push_back(std::move(entry));
+        } else if (fields.size() == 4 && fields[0] == "saved" &&
+                   numberField(fields[1], checkpoint.entries, journal.entries.size()) &&
+                   identityFields(fields[2], fields[3], checkpoint.save)) {
+            // A save holds only entries recorded before it.
+            journal.checkpoints.push_back(checkpoint);
+        } else {
+            journal.damagedEnd = true;
+            break;
+        }
+    }
+    return journal;
+}
+
+std::optional<std::uint64_t> entriesHeldBy(const JournalContents& journal, const SaveIdentity& save) {
+    for (auto checkpoint = journal.checkpoints.rbegin(); checkpoint != journal.checkpoints.rend();
+         ++checkpoint)
+        if (checkpoint->save == save) return checkpoint->entries;
+    if (journal.base.kind == JournalBase::Kind::Save && journal.base.save == save) return 0;
+    return std::nullopt;
+}
+
+bool journalOfNeverSavedWorld(const std::string& worldName) {
+    const StoredJournal stored = readJournalFile(journalPath(worldName));
+    if (!stored.exists || !stored.error.empty()) return false;
+    const std::optional<JournalContents> journal = parseJournal(stored.bytes);
+    return journal && journal->base.kind == JournalBase::Kind::NewWorld &&
+           sameFileName(journal->worldName, worldName);
+}
+
+std::string journalPath(const std::string& worldName) {
+    return "Saves/" + worldName + ".journal";
+}
+
+std::string journalAsidePath(const std::string& worldName) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    for (long long number = now;; ++number) {
+        const std::string path = journalPath(worldName) + '.' + std::to_string(number) + ".aside";
+        if (fileStatus(path, false).kind != FileKind::Missing) continue;
+        return path;
+    }
+}
+
+Journal::~Journal() {
+    close();
+}
+
+bool Journal::start(const std::string& game, const std::string& worldName, const JournalBase& base,
+                    std::vector<RecordedInput> entries) {
+    game_ = game;
+    worldName_ = worldName;
+    base_ = base;
+    entries_ = std::move(entries);
+    keyInProgress_ = false;
+    return writeWhole();
+}
+
+bool Journal::writeWhole() {
+    std::string contents = journalHeader(game_, worldName_, base_);
+    for (const RecordedInput& entry : entries_) contents += journalEntryText(entry);
+    std::string error;
+    broken_ = !startJournalFile(file_, journalPath(worldName_), contents, error);
+    failure_ = error;
+    return !broken_;
+}
+
+void Journal::append(const RecordedInput& entry) {
+    entries_.push_back(entry);
+    if (worldName_.empty()) return;
+    // After a failed write the file lacks an entry: it is written whole
+    // again, the new entry with it, or not at all.
+    if (broken_) {
+        if (!rewritesHeld_) writeWhole();
+        return;
+    }
+    std::string error;
+    if (!appendJournalFile(file_, journalEntryText(entry), error)) {
+        broken_ = true;
+        failure_ = error;
+    }
+}
+
+void Journal::recordKey(unsigned char key) {
+    keyInProgress_ = true;
+    append({RecordedInput::Kind::Key, key, {}});
+}
+
+void Journal::recordLine(std::string_view line) {
+    append({RecordedInput::Kind::Line, 0, std::string(line)});
+}
+
+std::string Journal::recordSave(const SaveIdentity& save) {
+    if (worldName_.empty()) return "the journal is not open";
+    // Written whole again by the game itself once no save runs beside it;
+    // here (an autosave in the background, perhaps) it would race with that.
+    if (broken_) return failure_.empty() ? std::string("the journal is incomplete") : failure_;
+    std::string error;
+    if (!appendJournalFile(
+            file_, "saved " + std::to_string(entries_.size()) + ' ' + identityText(save) + '\n', error) ||
+        !syncJournalFile(file_, error)) {
+        broken_ = true;
+        failure_ = error;
+        return error;
+    }
+    return {};
+}
+
+bool Journal::rebase() {
+    if (worldName_.empty()) return false;
+    // The save's own record: an autosave in the background wrote it, with
+    // the number of entries it holds, counted from this base.
+    const StoredJournal stored = readJournalFile(journalPath(worldName_));
+    const std::optional<JournalContents> journal =
+        stored.error.empty() ? parseJournal(stored.bytes) : std::nullopt;
+    if (!journal || journal->checkpoints.empty()) return false;
+    const JournalCheckpoint& last = journal->checkpoints.back();
+    if (last.entries > entries_.size()) return false;
+    base_ = JournalBase{};
+    base_.save = last.save;
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(last.entries));
+    return writeWhole();
+}
+
+void Journal::finish() {
+    closeJournalFile(file_);
+    if (!worldName_.empty()) removeJournalFile(journalPath(worldName_));
+    worldName_.clear();
+    entries_.clear();
+}
+
+void Journal::close() {
+    std::string error;
+    syncJournalFile(file_, error);
+    closeJournalFile(file_);
+    worldName_.clear();
+    entries_.clear();
+}
+
+void Journal::sync() {
+    if (worldName_.empty()) return;
+    if (broken_) {
+        if (!rewritesHeld_) writeWhole();
+        return;
+    }
+    std::string error;
+    if (!syncJournalFile(file_, error)) {
+        broken_ = true;
+        failure_ = error;
+    }
+}
+
+bool Journal::isOpen() const {
+    return !worldName_.empty() && journalFileOpen(file_);
+}
+
+Journal* journalOfOpenWorld() {
+    return openJournal();
+}
+
+void setJournalOfOpenWorld(Journal* journal) {
+    openJournal() = journal;
+}
+
+std::string recordSaveInJournal(const std::string& worldDirectory, const SaveIdentity& save, bool required) {
+    Journal* journal = journalOfOpenWorld();
+    if (!journal || saveFilePath(journal->worldName()) != worldDirectory) return {};
+    const std::string error = journal->recordSave(save);
+    if (error.empty() || !required) return {};
+    return "the journal of keys cannot be written: " + error;
+}

@@ -1,0 +1,449 @@
+// The journal of keys: its text, the hash that names the save it continues,
+// and the game killed at many points of a session (a forked copy of the test
+// that ends the way a kill ends it), reopened, and compared byte for byte
+// with an uninterrupted run of the same keys.
+#include "console/virtual_console.h"
+#include "core/game.h"
+#include "persistence/content_hash.h"
+#include "persistence/journal.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- The hash -------------------------------------------------------------
+
+TEST(ContentHash, KnownValuesInOnePieceOrMany) {
+    EXPECT_EQ(identityOfBytes("").hash, 0xEF46DB3751D8E999ULL);
+    EXPECT_EQ(identityOfBytes("a").hash, 0xD24EC4F1A98C6E5BULL);
+    const std::string text = "Nobody inspects the spammish repetition";
+    EXPECT_EQ(identityOfBytes(text).hash, 0xFBCEA83C8A378BF1ULL);
+    EXPECT_EQ(identityOfBytes(text).size, text.size());
+    // Pieces of every length, across the 32-byte stripes.
+    std::string long_;
+    for (int i = 0; i < 300; ++i) long_ += static_cast<char>(i * 7);
+    const SaveIdentity whole = identityOfBytes(long_);
+    for (std::size_t piece = 1; piece <= 70; ++piece) {
+        ContentHash hash;
+        for (std::size_t at = 0; at < long_.size(); at += piece)
+            hash.update(std::string_view(long_).substr(at, piece));
+        EXPECT_EQ(hash.identity(), whole) << piece;
+    }
+    std::uint64_t back = 0;
+    EXPECT_TRUE(hashFromText(hashText(whole.hash), back));
+    EXPECT_EQ(back, whole.hash);
+    EXPECT_FALSE(hashFromText("0123456789ABCDEF", back)) << "one spelling only";
+}
+
+// ---- The text ---------------------------------------------------------------
+
+JournalBase aSave() {
+    JournalBase base;
+    base.save = {70940242, 0x0123456789abcdefULL};
+    return base;
+}
+
+TEST(JournalText, ReadsBackWhatIsWritten) {
+    JournalBase fresh;
+    fresh.kind = JournalBase::Kind::NewWorld;
+    fresh.seed = 4294967295u;
+    fresh.width = 1000000;
+    fresh.trees = 42;
+    const std::vector<RecordedInput> entries = {
+        {RecordedInput::Kind::Key, 'a', {}}, {RecordedInput::Kind::Key, 0, {}},
+        {RecordedInput::Kind::Key, 255, {}}, {RecordedInput::Kind::Line, 0, "100 40"},
+        {RecordedInput::Kind::Line, 0, ""},  {RecordedInput::Kind::Line, 0, "%20 \xC3\xA9\xFF\x01 end"},
+    };
+    for (const JournalBase& base : {aSave(), fresh}) {
+        std::string text = journalHeader("Vorndale Beta 1.2.2", "my world %", base);
+        for (const RecordedInput& entry : entries) text += journalEntryText(entry);
+        text += "saved 2 12 00000000000000ff\n";
+        for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "ASCII only";
+        const std::optional<JournalContents> read = parseJournal(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->game, "Vorndale Beta 1.2.2");
+        EXPECT_EQ(read->worldName, "my world %");
+        EXPECT_EQ(read->base, base);
+        EXPECT_EQ(read->entries, entries);
+        ASSERT_EQ(read->checkpoints.size(), 1u);
+        EXPECT_EQ(read->checkpoints[0].entries, 2u);
+        EXPECT_EQ(read->checkpoints[0].save, (SaveIdentity{12, 255}));
+        EXPECT_FALSE(read->damagedEnd);
+    }
+}
+
+TEST(JournalText, AHeaderCutAnywhereIsNoJournal) {
+    const std::string header = journalHeader("Vorndale Beta 1.2.2", "w", aSave());
+    for (std::size_t cut = 0; cut < header.size(); ++cut)
+        EXPECT_FALSE(parseJournal(header.substr(0, cut))) << cut;
+    EXPECT_TRUE(parseJournal(header));
+    for (const std::string& broken : {std::string("vorndale journal 2\n"), header.substr(0, 19) + "gam x\n"})
+        EXPECT_FALSE(parseJournal(broken + header.substr(header.find("world")))) << broken;
+}
+
+TEST(JournalText, ARecordThatCannotBeReadEndsWhatIsApplied) {
+    const std::string header = journalHeader("g", "w", aSave());
+    const std::string good = "k 97\nl 1%202\n";
+    // Cut by a power cut, or damaged: what came before is kept.
+    for (const std::string& tail :
+         {std::string("k 9"), std::string("k 256\n"), std::string("k 097\n"), std::string("k -1\n"),
+          std::string("l 1 2\n"), std::string("l %2\n"), std::string("l %41\n"), std::string("l %2a\n"),
+          std::string("l \xC3\xA9\n"), std::string("saved 3 1 0000000000000000\n"), std::string("x\n"),
+          std::string("\0\0\0\0", 4), std::string("k 98\r\n")}) {
+        SCOPED_TRACE(tail);
+        const std::optional<JournalContents> read = parseJournal(header + good + tail + "k 100\n");
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->damagedEnd);
+        ASSERT_EQ(read->entries.size(), 2u);
+        EXPECT_EQ(read->entries[1].line, "1 2");
+    }
+}
+
+TEST(JournalText, WhichEntriesASaveHolds) {
+    std::string text = journalHeader("g", "w", aSave());
+    text += "k 97\nsaved 1 5 0000000000000001\nk 98\nsaved 2 6 0000000000000002\nk 99\nsaved 1 5 "
+            "0000000000000001\n";
+    const std::optional<JournalContents> read = parseJournal(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(entriesHeldBy(*read, aSave().save), 0u);
+    EXPECT_EQ(entriesHeldBy(*read, {6, 2}), 2u);
+    EXPECT_EQ(entriesHeldBy(*read, {5, 1}), 1u) << "the last record of a save counts";
+    EXPECT_FALSE(entriesHeldBy(*read, {5, 2}));
+}
+
+// ---- The open journal -------------------------------------------------------
+
+std::string journalText(const std::string& world = "w") {
+    return readJournalFile(journalPath(world)).bytes;
+}
+
+TEST(OpenJournal, EveryEntryIsInTheFileAtOnceAndASaveMovesItOn) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    Journal journal;
+    setJournalOfOpenWorld(&journal);
+    ASSERT_TRUE(journal.start("g", "w", aSave()));
+    const std::string header = journalText();
+    journal.recordKey('a');
+    EXPECT_EQ(journalText(), header + "k 97\n") << "written, not kept in a buffer";
+    EXPECT_TRUE(journal.keyInProgress());
+    journal.keyDone();
+    journal.recordKey('T');
+    journal.recordLine("1 2");
+    // A save of the world as it stands: recorded before it is in place...
+    EXPECT_EQ(recordSaveInJournal("Saves/w.txtsave", {9, 9}, true), "");
+    EXPECT_EQ(recordSaveInJournal("Saves/other.txtsave", {8, 8}, true), "") << "another world's save";
+    journal.recordKey('d');
+    EXPECT_EQ(journalText(), header + "k 97\nk 84\nl 1%202\nsaved 3 9 0000000000000009\nk 100\n");
+    // ...and once it is, only what came after it stays.
+    ASSERT_TRUE(journal.rebase());
+    JournalBase moved;
+    moved.save = {9, 9};
+    EXPECT_EQ(journalText(), journalHeader("g", "w", moved) + "k 100\n");
+    EXPECT_EQ(journal.entries(), 1u);
+    journal.finish();
+    EXPECT_FALSE(readJournalFile(journalPath("w")).exists);
+    setJournalOfOpenWorld(nullptr);
+}
+
+TEST(OpenJournal, AFailedWriteLeavesNoHoleTheWholeIsWrittenAgain) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    // In a copy of the test: files may grow only so far, as on a full disk.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        Journal journal;
+        journal.start("g", "w", aSave());
+        const auto size = static_cast<rlim_t>(fs::file_size(journalPath("w")));
+        rlimit limit{size + 5, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        journal.recordKey('a');
+        journal.recordKey('b'); // does not fit
+        journal.recordKey('c');
+        const bool failed = !journal.failure().empty() && journal.recordSave({1, 1}) != "";
+        limit.rlim_cur = RLIM_INFINITY;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        journal.sync(); // as every second while the game waits for a key
+        journal.recordKey('d');
+        std::_Exit(failed && journal.failure().empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(journalText(), journalHeader("g", "w", aSave()) + "k 97\nk 98\nk 99\nk 100\n");
+}
+
+// ---- The game killed and reopened -------------------------------------------
+
+const std::string exitGame = "w\r";
+// Play, and the first (only) world of the list.
+const std::string openFirstWorld = "\r\r";
+
+// The world of the script, saved at once.
+void makeSavedWorld() {
+    VirtualConsole console("\rw\r42\r300\r\x1B" + exitGame);
+    GameState state;
+    ASSERT_EQ(playGame(state), 0);
+}
+
+struct Kill {
+    // At a sleep of this many milliseconds, its occurrence-th; or when the
+    // keys run out.
+    int sleepMs = 0;
+    int occurrence = 0;
+};
+
+// A copy of the game that opens the world with `keys` before it and ends as
+// a kill ends it.
+void playAndKill(const std::string& keys, Kill kill = {}, int autosaveSeconds = 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+        VirtualConsole console(keys);
+        console.endProcessWhenScriptEnds();
+        if (kill.sleepMs > 0) console.endProcessAtSleep(kill.sleepMs, kill.occurrence);
+        GameState state;
+        state.autosaveSeconds = autosaveSeconds;
+        playGame(state);
+        std::_Exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the copy was not killed where it should be";
+}
+
+// Opens the first world, takes the word of what was recovered, leaves.
+void reopenAndLeave() {
+    // An autosave of the killed copy may still be finishing its file.
+    for (int i = 0; i < 500 && worldOpenElsewhere("w"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    VirtualConsole console(openFirstWorld + " \x1B" + exitGame);
+    GameState state;
+    ASSERT_EQ(playGame(state), 0);
+}
+
+std::vector<std::string> savesFolder() {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator("Saves"))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The save of an uninterrupted run: the world opened, `keys` played, left.
+std::string uninterrupted(const std::string& keys) {
+    ScratchDirectory scratch(true);
+    makeSavedWorld();
+    VirtualConsole console(openFirstWorld + keys + "\x1B" + exitGame);
+    GameState state;
+    EXPECT_EQ(playGame(state), 0);
+    return scratch.read("Saves/w.txtsave");
+}
+
+std::size_t journalEntries() {
+    const std::optional<JournalContents> journal = parseJournal(journalText());
+    return journal ? journal->entries.size() : 0;
+}
+
+TEST(Replay, AKillAnywhereInASessionLosesNoKey) {
+    const std::vector<ScriptStep> steps = replayScript();
+    ASSERT_GT(scriptKeys(steps, 0, steps.size()).size(), 300u);
+    ASSERT_GT(steps.size(), 90u);
+    struct Case {
+        const char* where;
+        std::size_t steps;     // whole steps played
+        std::string partKeys;  // and these keys of the next
+        std::string closeKeys; // what ends that step without a change, for the uninterrupted run
+        std::size_t partEntries;
+        Kill kill;
+    };
+    const auto stepOf = [&](const std::string& keys) {
+        return static_cast<std::size_t>(
+            std::find_if(steps.begin(), steps.end(), [&](const ScriptStep& s) { return s.keys == keys; }) -
+            steps.begin());
+    };
+    const std::size_t inventory = stepOf("EKLLxKE");
+    const std::size_t twoLines = stepOf("T12\r7\r");
+    const std::size_t screenshot = stepOf("Zqz");
+    ASSERT_LT(screenshot, steps.size());
+    const std::vector<Case> cases = {
+        {"after the first steps", 2, "", "", 0, {}},
+        {"in the lake", 9, "", "", 0, {}},
+        {"in the inventory", inventory, "EKL", "E", 3, {}},
+        {"in a teleport typed on two lines", twoLines, "T12\r", "x\r", 2, {}},
+        {"in the screenshot view", screenshot, "Zq", "z", 1, {}},
+        {"after the whole session", steps.size(), "", "", 0, {}},
+        // Inside a key's action: the key is in the journal, its action is not done.
+        {"while stone breaks", steps.size(), "", "", 0, {36, 3}},
+        {"in a long fall", steps.size(), "", "", 0, {4, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ScratchDirectory scratch(true);
+        makeSavedWorld();
+        playAndKill(openFirstWorld + scriptKeys(steps, 0, c.steps) + c.partKeys, c.kill);
+        // Where a kill in an action came: the step whose last key it was.
+        std::size_t played = c.steps;
+        const std::size_t recorded = journalEntries();
+        if (c.kill.sleepMs > 0) {
+            played = 0;
+            while (played < steps.size() && scriptEntries(steps, played) < static_cast<int>(recorded))
+                ++played;
+            ASSERT_EQ(scriptEntries(steps, played), static_cast<int>(recorded));
+            ASSERT_LT(played, steps.size()) << "killed before the end";
+        } else {
+            // Every key the game acted on, and nothing else, is in the journal.
+            EXPECT_EQ(recorded, scriptEntries(steps, played) + c.partEntries);
+        }
+        reopenAndLeave();
+        EXPECT_EQ(scratch.read("Saves/w.txtsave"),
+                  uninterrupted(scriptKeys(steps, 0, played) + c.partKeys + c.closeKeys));
+        EXPECT_EQ(savesFolder(),
+                  (std::vector<std::string>{"saveslist", "saveslist-lock", "w.lock", "w.txtsave"}))
+            << "the journal goes with the leaving save";
+    }
+}
+
+TEST(Replay, AutosavesInTheBackgroundMoveTheJournalOnAndLoseNothing) {
+    const std::vector<ScriptStep> steps = replayScript();
+    ScratchDirectory scratch(true);
+    makeSavedWorld();
+    // Every second of the console's clock (ten frames and a mining bar or
+    // two): many autosaves, each in a process of its own, while play goes on.
+    playAndKill(openFirstWorld + scriptKeys(steps, 0, steps.size()), {}, 1);
+    const std::optional<JournalContents> journal = parseJournal(journalText());
+    ASSERT_TRUE(journal);
+    EXPECT_LT(journal->entries.size(), static_cast<std::size_t>(scriptEntries(steps, steps.size())))
+        << "entries the autosaves hold were dropped";
+    reopenAndLeave();
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, steps.size())));
+}
+
+TEST(Replay, ANewWorldKilledBeforeItsFirstSaveIsMadeAgainAndReplayed) {
+    const std::vector<ScriptStep> steps = replayScript();
+    const std::string keys = scriptKeys(steps, 0, 30);
+    ScratchDirectory scratch(true);
+    // Autosaves off: the world has no save at all when it is killed.
+    playAndKill("\rw\r42\r300\r" + keys);
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), "") << "only the dialog's empty file";
+    EXPECT_EQ(parseJournal(journalText())->base.kind, JournalBase::Kind::NewWorld);
+    // The world list offers it (listed at start), and it is made again.
+    reopenAndLeave();
+    EXPECT_EQ(readSavesList(), std::vector<std::string>{"w"});
+    const std::string recovered = scratch.read("Saves/w.txtsave");
+    ScratchDirectory reference(true);
+    VirtualConsole console("\rw\r42\r300\r" + keys + "\x1B" + exitGame);
+    GameState state;
+    ASSERT_EQ(playGame(state), 0);
+    EXPECT_EQ(recovered, reference.read("Saves/w.txtsave"));
+}
+
+TEST(Replay, ANewWorldCannotTakeTheNameOfOneThatLivesInItsJournal) {
+    ScratchDirectory scratch(true);
+    playAndKill("\rw\r42\r300\rdd");
+    VirtualConsole console("\rE"
+                           "w\r"
+                           "v\r1\r30\r"
+                           "\x1B" +
+                           exitGame);
+    GameState state;
+    ASSERT_EQ(playGame(state), 0);
+    EXPECT_EQ(readSavesList(), (std::vector<std::string>{"w", "v"}));
+    EXPECT_TRUE(readJournalFile(journalPath("w")).exists) << "still waiting to be opened";
+}
+
+struct Misfit {
+    const char* what;
+    // Done to the journal (and the save) of the killed copy.
+    std::function<void(ScratchDirectory&)> spoil;
+};
+
+TEST(Replay, AJournalThatDoesNotBelongToItsSaveIsKeptAsideNotApplied) {
+    const std::vector<ScriptStep> steps = replayScript();
+    const std::string keys = scriptKeys(steps, 0, 20);
+    const std::vector<Misfit> misfits = {
+        {"the save replaced by another world",
+         [](ScratchDirectory& scratch) {
+             std::string other = scratch.read("Saves/w.txtsave");
+             other.replace(other.find("\n42\n"), 4, "\n43\n"); // another seed
+             scratch.write("Saves/w.txtsave", other);
+         }},
+        {"a journal cut short in its header",
+         [](ScratchDirectory& scratch) {
+             const std::string journal = scratch.read("Saves/w.journal");
+             scratch.write("Saves/w.journal", journal.substr(0, journal.find("base") + 12));
+         }},
+        {"a journal from another world",
+         [](ScratchDirectory& scratch) {
+             std::string journal = scratch.read("Saves/w.journal");
+             journal.replace(journal.find("world w\n"), 8, "world v\n");
+             scratch.write("Saves/w.journal", journal);
+         }},
+        {"a journal of another version of the game",
+         [](ScratchDirectory& scratch) {
+             std::string journal = scratch.read("Saves/w.journal");
+             journal.replace(journal.find("1.2.2"), 5, "1.2.1");
+             scratch.write("Saves/w.journal", journal);
+         }},
+    };
+    for (const Misfit& misfit : misfits) {
+        SCOPED_TRACE(misfit.what);
+        ScratchDirectory scratch(true);
+        makeSavedWorld();
+        playAndKill(openFirstWorld + keys);
+        misfit.spoil(scratch);
+        const std::string save = scratch.read("Saves/w.txtsave");
+        const std::string journal = scratch.read("Saves/w.journal");
+        reopenAndLeave();
+        EXPECT_EQ(scratch.read("Saves/w.txtsave"), save) << "opened and saved as it was";
+        const std::vector<std::string> files = savesFolder();
+        ASSERT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
+        EXPECT_TRUE(files[2].starts_with("w.journal.") && files[2].ends_with(".aside")) << files[2];
+        EXPECT_EQ(scratch.read("Saves/" + files[2]), journal) << "kept as it was";
+    }
+}
+
+TEST(Replay, ADamagedEndIsLeftOutAndWhatCameBeforeIsRecovered) {
+    const std::vector<ScriptStep> steps = replayScript();
+    ScratchDirectory scratch(true);
+    makeSavedWorld();
+    playAndKill(openFirstWorld + scriptKeys(steps, 0, 12));
+    // A power cut in the middle of a write.
+    scratch.write("Saves/w.journal", scratch.read("Saves/w.journal") + "k 1");
+    reopenAndLeave();
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, 12)));
+    const std::vector<std::string> files = savesFolder();
+    ASSERT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
+    EXPECT_TRUE(files[2].ends_with(".aside")) << "the damaged journal is kept for a look";
+}
+
+TEST(Replay, TheRecoveryIsSavedAndNeverAppliedTwice) {
+    const std::vector<ScriptStep> steps = replayScript();
+    ScratchDirectory scratch(true);
+    makeSavedWorld();
+    playAndKill(openFirstWorld + scriptKeys(steps, 0, 12));
+    // Reopened and killed at once, as soon as the recovery is saved and said.
+    playAndKill(openFirstWorld);
+    const std::optional<JournalContents> journal = parseJournal(journalText());
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(journal->entries.empty()) << "the recovered keys are in the save";
+    EXPECT_EQ(journal->base.save, identityOfBytes(scratch.read("Saves/w.txtsave")));
+    reopenAndLeave();
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, 12)));
+}
+
+} // namespace
