@@ -14,10 +14,11 @@
 namespace {
 
 // Every byte stands for itself (Latin-1), so any text comes back as it went.
+// clang-format off
 EM_JS(int, webJournalLength, (const char* key), {
     try {
         const value = localStorage.getItem(UTF8ToString(key));
-        return value == = null ? -1 : value.length;
+        return value == null ? -1 : value.length;
     } catch (e) {
         return -2;
     }
@@ -35,7 +36,7 @@ EM_JS(int, webJournalWrite, (const char* key, const char* bytes, int size, int a
     try {
         const name = UTF8ToString(key);
         const before = append ? localStorage.getItem(name) : "";
-        if (append&& before == = null) return 0;
+        if (append && before == null) return 0;
         localStorage.setItem(name, before + text);
         return 1;
     } catch (e) {
@@ -67,6 +68,7 @@ EM_JS(int, webJournalNames, (char* buffer, int size), {
     if (size > 0) stringToUTF8(text, buffer, size);
     return lengthBytesUTF8(text) + 1;
 });
+// clang-format on
 
 std::string keyOf(const std::string& path) {
     return "vorndale:" + path;

@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include "console/virtual_console.h"
 #include "core/blocks.h"
+#include "core/game.h"
 #include "core/text_table.h"
+#include "persistence/journal.h"
 
 #include <atomic>
 #include <fstream>
@@ -110,4 +113,17 @@ int scriptEntries(const std::vector<ScriptStep>& steps, std::size_t to) {
     int entries = 0;
     for (std::size_t i = 0; i < to && i < steps.size(); ++i) entries += steps[i].entries;
     return entries;
+}
+
+std::string uninterruptedScriptSave(const std::string& keys) {
+    ScratchDirectory scratch(true);
+    VirtualConsole console("\rw\r42\r300\r" + keys + "\x1Bw\r");
+    GameState state;
+    playGame(state);
+    return scratch.read("Saves/w.txtsave");
+}
+
+std::size_t journalEntriesIn(const std::string& journalText) {
+    const std::optional<JournalContents> journal = parseJournal(journalText);
+    return journal ? journal->entries.size() : 0;
 }

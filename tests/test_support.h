@@ -50,3 +50,9 @@ std::vector<ScriptStep> replayScript();
 std::string scriptKeys(const std::vector<ScriptStep>& steps, std::size_t from, std::size_t to);
 // How many journal entries steps [0, to) make.
 int scriptEntries(const std::vector<ScriptStep>& steps, std::size_t to);
+// The save an uninterrupted run of `keys` gives: the world of the script made
+// in the new world dialog (in a scratch directory of its own), the keys
+// played, Escape.
+std::string uninterruptedScriptSave(const std::string& keys);
+// The journal entries in a journal's text (0 when it is none).
+std::size_t journalEntriesIn(const std::string& journalText);
