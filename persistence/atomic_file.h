@@ -7,6 +7,7 @@
 #pragma once
 
 #include "persistence/content_hash.h"
+#include "persistence/temporary_names.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,6 @@ struct AtomicFile {
     std::function<std::string(const SaveIdentity&)> beforeReplace;
 };
 
-// The temporary file of `path` for this process: "<path>.<pid>.tmp".
-std::string temporaryFilePath(const std::string& path);
-// Whether the process of that number still runs (as far as can be told).
-bool processIsRunning(long process);
 
 // Creates the temporary file. A stale one from an earlier crash is removed
 // first; the new one is created exclusively and never through a link, so

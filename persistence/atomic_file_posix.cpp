@@ -25,15 +25,6 @@ bool fail(AtomicFile& file) {
 
 } // namespace
 
-std::string temporaryFilePath(const std::string& path) {
-    return path + "." + std::to_string(getpid()) + ".tmp";
-}
-
-bool processIsRunning(long process) {
-    // EPERM: it runs, as another user.
-    return kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
-}
-
 bool beginAtomicFile(AtomicFile& file, const std::string& path) {
     file.path = path;
     // Named for this process: another copy of the game writing the same file

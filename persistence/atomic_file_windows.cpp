@@ -81,19 +81,6 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 
 } // namespace
 
-std::string temporaryFilePath(const std::string& path) {
-    return path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
-}
-
-bool processIsRunning(long process) {
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-    if (!handle) return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    const bool running = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
-    CloseHandle(handle);
-    return running;
-}
-
 bool beginAtomicFile(AtomicFile& file, const std::string& path) {
     file.path = path;
     file.temporary = temporaryFilePath(path);

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct GameUnderTest {
     // A shell command that writes the game's process id to "pid" and runs
-    // it, with its worlds in the working directory, autosaves off.
-    std::string command;
+    // it, with its worlds in the working directory, autosaves off (made in
+    // the scratch directory the test works in).
+    std::function<std::string()> command;
     int startTimeoutMs = 10000;
     // Wine's console loses a key pressed in its first moments.
     int settleMs = 0;

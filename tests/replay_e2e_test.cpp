@@ -51,7 +51,7 @@ bool waitForJournal(const ScratchDirectory& scratch, std::size_t entries, int ti
 void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector<KillPoint>& kills) {
     const std::vector<ScriptStep> steps = replayScript();
     ScratchDirectory scratch(true);
-    auto session = std::make_unique<TerminalSession>(game.command, 100, 45);
+    auto session = std::make_unique<TerminalSession>(game.command(), 100, 45);
     ASSERT_TRUE(session->waitFor("Settings", game.startTimeoutMs)) << session->screen();
     if (game.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(game.settleMs));
     typeKeys(*session, "\rw\r42\r300\r");
@@ -79,7 +79,7 @@ void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector
         session.reset();
         // Started again: the world is in the list (even one never saved
         // before), opened, its journal replayed and saved.
-        session = std::make_unique<TerminalSession>(game.command, 100, 45);
+        session = std::make_unique<TerminalSession>(game.command(), 100, 45);
         ASSERT_TRUE(session->waitFor("Settings", game.startTimeoutMs)) << session->screen();
         if (game.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(game.settleMs));
         session->send("Enter");
@@ -114,7 +114,8 @@ TEST(ReplayEndToEnd, KilledAtATerminalTheGameLosesNoKey) {
         if (steps[i].mines && steps[i].keys == "d") stone = i;
     ASSERT_GT(stone, 30u);
     killAndRecoverThroughTheScript(
-        {"sh -c 'echo $$ > pid; exec " + std::string(VORNDALE_BINARY) + " --autosave 0'", 10000, 0},
+        {[] { return "sh -c 'echo $$ > pid; exec " + std::string(VORNDALE_BINARY) + " --autosave 0'"; },
+         10000, 0},
         {{9}, {30}, {stone}, {64}, {steps.size() - 1}});
 }
 

@@ -3,6 +3,7 @@
 // Windows, and the console shows the game's colours. Built when CMake is
 // given VORNDALE_WINDOWS_BUILD (scripts/test does); WINEPREFIX comes from
 // the environment.
+#include "replay_e2e.h"
 #include "terminal_session.h"
 #include "test_support.h"
 
@@ -103,6 +104,17 @@ TEST(WindowsBuild, PlaysInTheConsoleAndSavesTheSameBytesAsLinux) {
     EXPECT_EQ(windowsSave.find('\r'), std::string::npos);
     const std::string linux = linuxSave(scratch.path() / "linux", "\rwin\r42\r60\rLseEdd\x1bw\r", "win");
     EXPECT_TRUE(windowsSave == linux) << "the Windows and Linux saves differ";
+}
+
+TEST(WindowsBuild, KilledInTheConsoleTheGameLosesNoKey) {
+    if (windowsBuild.empty()) GTEST_SKIP() << "no Windows build was given (VORNDALE_WINDOWS_BUILD)";
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    const std::vector<ScriptStep> steps = replayScript();
+    // The Windows process under Wine is the shell's own (exec all the way
+    // down), so the kill lands on the game itself, as Task Manager's would.
+    killAndRecoverThroughTheScript(
+        {[] { return "echo $$ > pid; exec " + underWine("vorndale.exe", "--autosave 0"); }, 60000, 700},
+        {{9}, {45}, {steps.size() - 1}});
 }
 
 TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {

@@ -99,13 +99,25 @@
   });
 
   // A world from another copy of the game joins the world list, under the
-  // same rules for names as worlds made here.
+  // game's own rules for names (asked of the game itself) and never in the
+  // place of another world.
+  const nameRefusals = {
+    1: 'This file name cannot be a world name: it holds a character world names may not hold.',
+    2: 'This file name cannot be a world name: it is longer than a world name may be (34 columns).',
+    3: 'A saved world has this name already.',
+  };
   async function uploadWorld(fileName, bytes) {
     const name = fileName.replace(/\.txtsave$/, '');
-    if (!name || name.length > 34 || /[\/\\\x00-\x1f]/.test(name) || name.startsWith('.')) {
-      return 'This file name cannot be a world name.';
-    }
-    if (savedWorlds().includes(name)) return 'A saved world has this name already.';
+    // Half of a UTF-16 pair has no UTF-8: the name would not be the one shown.
+    if (!name.isWellFormed()) return 'This file name cannot be a world name: it is not valid text.';
+    if (!Module._vorndaleUploadNameProblem) return 'The game is still loading.';
+    // Called straight into the game, which is waiting for a key meanwhile.
+    const size = Module.lengthBytesUTF8(name) + 1;
+    const text = Module._malloc(size);
+    Module.stringToUTF8(name, text, size);
+    const problem = Module._vorndaleUploadNameProblem(text);
+    Module._free(text);
+    if (problem) return nameRefusals[problem];
     const width = parseInt(new TextDecoder().decode(bytes.subarray(0, 16)), 10);
     if (!(width >= 3 && width <= 1000000)) return 'This file does not hold a world.';
     Module.FS.writeFile(savesFolder + '/' + name + '.txtsave', bytes);
