@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +164,173 @@ TEST(LostWorlds, ASavesFolderThatIsAFileEndsTheGameAtOnce) {
     EXPECT_NE(scratch.read("err").find("cannot save worlds in"), std::string::npos) << scratch.read("err");
     EXPECT_NE(scratch.read("err").find("Not a directory"), std::string::npos) << scratch.read("err");
     EXPECT_EQ(scratch.read("Saves"), "not a folder");
+}
+
+// Two copies both asked for "dup": the second must not take the name the
+// first has accepted and is still asking a seed for.
+TEST(LostWorlds, TwoCopiesCannotBothTakeOneNewName) {
+    ScratchDirectory scratch(true);
+    TerminalSession first(binary + " --autosave 0");
+    TerminalSession second(binary + " --autosave 0");
+    ASSERT_TRUE(first.waitFor("Settings")) << first.screen();
+    first.send("Enter");
+    ASSERT_TRUE(first.waitFor("Name your world:")) << first.screen();
+    first.type("dup");
+    first.send("Enter");
+    ASSERT_TRUE(first.waitFor("Seed")) << first.screen();
+    ASSERT_TRUE(second.waitFor("Settings")) << second.screen();
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("Name your world:")) << second.screen();
+    second.type("dup");
+    second.send("Enter");
+    EXPECT_TRUE(second.waitFor("a world of this name is open in another window")) << second.screen();
+    // The first goes on and saves a world 60 wide; the second takes another name.
+    first.type("5");
+    first.send("Enter");
+    ASSERT_TRUE(first.waitFor("World width")) << first.screen();
+    first.type("60");
+    first.send("Enter");
+    ASSERT_TRUE(first.waitFor("Walking mode")) << first.screen();
+    first.send("Escape");
+    ASSERT_TRUE(first.waitFor("Settings")) << first.screen();
+    second.type("dup2");
+    second.send("Enter");
+    second.type("5");
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("World width")) << second.screen();
+    second.type("80");
+    second.send("Enter");
+    ASSERT_TRUE(second.waitFor("Walking mode")) << second.screen();
+    second.send("Escape");
+    ASSERT_TRUE(second.waitFor("Settings")) << second.screen();
+    EXPECT_EQ(scratch.read("Saves/dup.txtsave").substr(0, 3), "60\n");
+    EXPECT_EQ(scratch.read("Saves/dup2.txtsave").substr(0, 3), "80\n");
+}
+
+TEST(LostWorlds, TheRowTerminatorNeverReachesTheGrid) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0");
+    ASSERT_EQ(createWorld(session, "giver", "200"), "");
+    session.send("R");
+    session.type("-1000");
+    session.send("Enter");
+    session.send("T");
+    session.type("100 40");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("X: 100  Y:40")) << session.screen();
+    for (const char* key : {"L", "L", "s"}) session.send(key);
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    const std::string before = headerLine(session.screen());
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("giver")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), before) << "the world reopens where it was left";
+    EXPECT_EQ(scratch.read("Saves/giver.txtsave").find("-1000 99"), std::string::npos)
+        << "the slot is not the terminator's";
+}
+
+TEST(LostWorlds, ALockThatCannotBeTakenKeepsTheWorldShut) {
+    ScratchDirectory scratch(true);
+    {
+        TerminalSession session(binary + " --autosave 0");
+        ASSERT_EQ(createWorld(session, "locked", "60"), "");
+        session.send("Escape");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    }
+    const std::string saved = scratch.read("Saves/locked.txtsave");
+    fs::remove("Saves/locked.lock");
+    fs::create_directory("Saves/locked.lock");
+    fs::create_symlink("/tmp/elsewhere.lock", "Saves/linked.lock");
+    TerminalSession session(binary + " --autosave 0");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("locked")) << session.screen();
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("This world cannot be opened: Saves/locked.lock: Is a directory"))
+        << session.screen();
+    // Nor can a new world be made where its lock cannot be had.
+    session.send("E");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("linked");
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("the world name cannot be used: Saves/linked.lock:")) << session.screen();
+    EXPECT_EQ(scratch.read("Saves/locked.txtsave"), saved);
+    EXPECT_FALSE(fs::exists("/tmp/elsewhere.lock"));
+}
+
+TEST(LostWorlds, AWorldNamedLikeTheSavesListHasItsOwnLock) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 1");
+    ASSERT_EQ(createWorld(session, "saveslist", "60"), "");
+    session.send("d");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(session.screen().find("Autosave failed"), std::string::npos) << session.screen();
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\nsaveslist") << "listed by its first autosave";
+    // Another copy lists worlds while it is open.
+    TerminalSession other(binary + " --autosave 0");
+    ASSERT_TRUE(other.waitFor("Settings")) << other.screen();
+    other.send("Enter");
+    EXPECT_TRUE(other.waitFor("-saveslist-")) << other.screen();
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_EQ(session.screen().find("could not be written"), std::string::npos) << session.screen();
+}
+
+TEST(LostWorlds, AnAutosaveThatFailedIsTriedAgainOnceTheDiskHasRoom) {
+    ScratchDirectory scratch(true);
+    // Files of the game may grow to 8 KB: its journal fits, its save does not.
+    TerminalSession session("sh -c 'echo $$ > pid; ulimit -S -f 16; exec " + binary + " --autosave 1'");
+    ASSERT_EQ(createWorld(session, "full", "200"), "");
+    EXPECT_TRUE(session.waitFor("Autosave failed:")) << session.screen();
+    session.send("d");
+    ASSERT_TRUE(session.waitFor("Autosave failed:")) << session.screen();
+    // "X: 108  Y:95" is the line "108 95" of a save.
+    std::istringstream header(headerLine(session.screen()));
+    std::string x;
+    std::string y;
+    header >> x >> x >> y;
+    const std::string position = "\n\n" + x + ' ' + y.substr(2) + "\n\n";
+    EXPECT_EQ(scratch.read("Saves/full.txtsave").find(position), std::string::npos) << "not saved yet";
+    // The disk gets room again; no key is pressed from here on.
+    runCommand("prlimit --pid $(cat pid) --fsize=unlimited:");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline &&
+           scratch.read("Saves/full.txtsave").find(position) == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(scratch.read("Saves/full.txtsave").find(position), std::string::npos)
+        << "saved where the player stands:" << position;
+    EXPECT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(session.screen().find("Autosave failed"), std::string::npos) << session.screen();
+}
+
+TEST(LostWorlds, ASavesListThatCannotBeReadIsLeftAsItIs) {
+    ScratchDirectory scratch(true);
+    {
+        TerminalSession session(binary + " --autosave 0");
+        ASSERT_EQ(createWorld(session, "listed", "60"), "");
+        session.send("Escape");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    }
+    // A world whose name the list lacks, and a list the player cannot read
+    // (root reads anything: the game is started as nobody then).
+    fs::copy_file("Saves/listed.txtsave", "Saves/unlisted.txtsave");
+    const std::string list = scratch.read("Saves/saveslist");
+    fs::permissions(scratch.path(), fs::perms::all);
+    fs::permissions("Saves", fs::perms::all);
+    fs::permissions("Saves/saveslist", fs::perms::none);
+    const std::string asPlayer = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    TerminalSession session(asPlayer + binary + " --autosave 0; echo $? > status");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("w");
+    session.send("Enter");
+    EXPECT_EQ(waitForFile("status"), "0");
+    EXPECT_EQ(fs::status("Saves/saveslist").permissions(), fs::perms::none) << "not replaced";
+    fs::permissions("Saves/saveslist", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(scratch.read("Saves/saveslist"), list);
 }
 
 } // namespace

@@ -48,7 +48,8 @@ TerminalSession::~TerminalSession() {
     // End what still runs in the pane (its own session) and wait for it
     // before the terminal goes: a game under the leak checker that loses its
     // terminal while it exits can leave the checker's tracer spinning.
-    const std::string session = runCommand("tmux -L " + name_ + " display -p -t " + name_ + " '#{pane_pid}' 2>/dev/null");
+    const std::string session =
+        runCommand("tmux -L " + name_ + " display -p -t " + name_ + " '#{pane_pid}' 2>/dev/null");
     const std::string sid = session.substr(0, session.find('\n'));
     if (!sid.empty() && sid.find_first_not_of("0123456789") == std::string::npos) {
         runCommand("pkill -TERM -s " + sid);
@@ -86,7 +87,7 @@ void TerminalSession::send(const std::string& keys) const {
 }
 
 void TerminalSession::type(const std::string& literal) const {
-    runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " -l " + quote(literal));
+    runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " -l -- " + quote(literal));
 }
 
 std::string TerminalSession::screen() const {
