@@ -228,22 +228,24 @@ bool Journal::start(const std::string& game, const std::string& worldName, const
     game_ = game;
     worldName_ = worldName;
     base_ = base;
-    entries_ = std::move(entries);
+    entries_.clear();
+    for (const RecordedInput& entry : entries) entries_ += journalEntryText(entry);
+    entryCount_ = entries.size();
     keyInProgress_ = false;
     return writeWhole();
 }
 
 bool Journal::writeWhole() {
-    std::string contents = journalHeader(game_, worldName_, base_);
-    for (const RecordedInput& entry : entries_) contents += journalEntryText(entry);
+    const std::string contents = journalHeader(game_, worldName_, base_) + entries_;
     std::string error;
     broken_ = !startJournalFile(file_, journalPath(worldName_), contents, error);
     failure_ = error;
     return !broken_;
 }
 
-void Journal::append(const RecordedInput& entry) {
-    entries_.push_back(entry);
+void Journal::append(const std::string& record) {
+    entries_ += record;
+    ++entryCount_;
     if (worldName_.empty()) return;
     // After a failed write the file lacks an entry: it is written whole
     // again, the new entry with it, or not at all.
@@ -252,7 +254,7 @@ void Journal::append(const RecordedInput& entry) {
         return;
     }
     std::string error;
-    if (!appendJournalFile(file_, journalEntryText(entry), error)) {
+    if (!appendJournalFile(file_, record, error)) {
         broken_ = true;
         failure_ = error;
     }
@@ -260,11 +262,11 @@ void Journal::append(const RecordedInput& entry) {
 
 void Journal::recordKey(unsigned char key) {
     keyInProgress_ = true;
-    append({RecordedInput::Kind::Key, key, {}});
+    append(journalEntryText({RecordedInput::Kind::Key, key, {}}));
 }
 
 void Journal::recordLine(std::string_view line) {
-    append({RecordedInput::Kind::Line, 0, std::string(line)});
+    append(journalEntryText({RecordedInput::Kind::Line, 0, std::string(line)}));
 }
 
 std::string Journal::recordSave(const SaveIdentity& save) {
@@ -273,8 +275,8 @@ std::string Journal::recordSave(const SaveIdentity& save) {
     // here (an autosave in the background, perhaps) it would race with that.
     if (broken_) return failure_.empty() ? std::string("the journal is incomplete") : failure_;
     std::string error;
-    if (!appendJournalFile(
-            file_, "saved " + std::to_string(entries_.size()) + ' ' + identityText(save) + '\n', error) ||
+    if (!appendJournalFile(file_, "saved " + std::to_string(entryCount_) + ' ' + identityText(save) + '\n',
+                           error) ||
         !syncJournalFile(file_, error)) {
         broken_ = true;
         failure_ = error;
@@ -292,10 +294,14 @@ bool Journal::rebase() {
         stored.error.empty() ? parseJournal(stored.bytes) : std::nullopt;
     if (!journal || journal->checkpoints.empty()) return false;
     const JournalCheckpoint& last = journal->checkpoints.back();
-    if (last.entries > entries_.size()) return false;
+    if (last.entries > entryCount_) return false;
     base_ = JournalBase{};
     base_.save = last.save;
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(last.entries));
+    // One record a line: the save holds the first `last.entries` lines.
+    std::size_t held = 0;
+    for (std::uint64_t line = 0; line < last.entries; ++line) held = entries_.find('\n', held) + 1;
+    entries_.erase(0, held);
+    entryCount_ -= static_cast<std::size_t>(last.entries);
     return writeWhole();
 }
 
@@ -304,6 +310,7 @@ void Journal::finish() {
     if (!worldName_.empty()) removeJournalFile(journalPath(worldName_));
     worldName_.clear();
     entries_.clear();
+    entryCount_ = 0;
 }
 
 void Journal::close() {
@@ -312,6 +319,7 @@ void Journal::close() {
     closeJournalFile(file_);
     worldName_.clear();
     entries_.clear();
+    entryCount_ = 0;
 }
 
 void Journal::sync() {

@@ -79,7 +79,7 @@ std::string journalPath(const std::string& worldName);
 std::string journalAsidePath(const std::string& worldName);
 
 // The journal of the open world. What it holds since its base is also kept
-// in memory (a few bytes a key), so it can always be written out whole
+// in memory (its text, a few bytes a key), so it can always be written out whole
 // again: when it moves to a new save, and when a write failed (a full disk)
 // and a later one works. A journal missing a key is never left behind: a
 // failed write is retried whole before anything is added after it.
@@ -114,7 +114,7 @@ class Journal final : public InputRecorder {
 
     bool isOpen() const;
     const std::string& worldName() const { return worldName_; }
-    std::size_t entries() const { return entries_.size(); }
+    std::size_t entries() const { return entryCount_; }
     // Why the last write failed; empty once one succeeds.
     const std::string& failure() const { return failure_; }
     // Between a key of play and the return of the handler it started (the
@@ -126,14 +126,16 @@ class Journal final : public InputRecorder {
     void holdRewrites(bool held) { rewritesHeld_ = held; }
 
   private:
-    void append(const RecordedInput& entry);
+    void append(const std::string& record);
     bool writeWhole();
 
     JournalFile file_;
     std::string game_;
     std::string worldName_;
     JournalBase base_;
-    std::vector<RecordedInput> entries_;
+    // The entries' records since the base, one a line.
+    std::string entries_;
+    std::size_t entryCount_ = 0;
     // The file lacks something written since its last whole write.
     bool broken_ = false;
     bool rewritesHeld_ = false;
