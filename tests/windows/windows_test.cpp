@@ -8,6 +8,7 @@
 #include "core/text_table.h"
 #include "menus/main_menu.h"
 #include "persistence/atomic_file.h"
+#include "persistence/journal.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
@@ -91,6 +92,33 @@ TEST(WindowsFiles, NamesThatDifferInCaseAreOneWorld) {
     EXPECT_TRUE(worldOpenElsewhere("alpha")) << "one lock file for both";
     lock.release();
     EXPECT_FALSE(worldOpenElsewhere("alpha"));
+}
+
+TEST(WindowsFiles, TheJournalIsAppendedAtItsEndAndMovesOnWithTheSaves) {
+    Scratch scratch;
+    Journal journal;
+    setJournalOfOpenWorld(&journal);
+    JournalBase base;
+    base.save = {1, 2};
+    ASSERT_TRUE(journal.start("g", "Wörld", base));
+    journal.recordKey('a');
+    journal.recordLine("1 2");
+    const fs::path file = fs::u8path("Saves/Wörld.journal");
+    EXPECT_EQ(bytesOf(file), journalHeader("g", "Wörld", base) + "k 97\nl 1%202\n") << "written at once";
+    EXPECT_EQ(recordSaveInJournal(saveFilePath("Wörld"), {9, 9}, true), "");
+    journal.recordKey('d');
+    ASSERT_TRUE(journal.rebase());
+    JournalBase saved;
+    saved.save = {9, 9};
+    EXPECT_EQ(bytesOf(file), journalHeader("g", "Wörld", saved) + "k 100\n");
+    journal.finish();
+    EXPECT_FALSE(fs::exists(file));
+    setJournalOfOpenWorld(nullptr);
+    // A folder where a journal goes: it cannot be started, and says why.
+    fs::create_directory("Saves/v.journal");
+    Journal other;
+    EXPECT_FALSE(other.start("g", "v", base));
+    EXPECT_FALSE(other.failure().empty());
 }
 
 TEST(WindowsFiles, OnlyFilesOnADiskAreOpenedAsSaves) {
