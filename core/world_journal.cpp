@@ -8,6 +8,7 @@
 #include "worldgen/structures.h"
 
 #include <iostream>
+#include <new>
 
 namespace {
 
@@ -41,6 +42,8 @@ std::string keepAside(const std::string& worldName) {
     if (!keepJournalAside(journalPath(worldName), aside, error)) return journalPath(worldName) + ": " + error;
     return aside;
 }
+
+void continueWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal);
 
 } // namespace
 
@@ -92,6 +95,22 @@ ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInpu
 }
 
 void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal) {
+    try {
+        continueWorldJournal(s, world, opened, journal);
+    } catch (const std::bad_alloc&) {
+        // Too little memory beside the world to read or replay the journal:
+        // it is kept for another time, not applied.
+        journal.close();
+        const std::string aside = keepAside(s.worldName);
+        journal.start(s.Version, s.worldName, opened);
+        tellPlayer(
+            {s.text[messageEntry::journalSetAside] + ' ' + aside, s.text[messageEntry::journalOpensAsSaved]});
+    }
+}
+
+namespace {
+
+void continueWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal) {
     const std::string path = journalPath(s.worldName);
     const StoredJournal stored = readJournalFile(path);
     // The save (or the new world) is what the journal must continue; a
@@ -110,7 +129,9 @@ void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Jo
         else if (contents->base == opened)
             held = 0;
     }
-    if (!held) {
+    // Two replays of it began and neither ended (the game was killed, or
+    // something in it stops the game): a third is not tried.
+    if (!held || contents->replays >= 2) {
         // Not this save's: applied, it would make another world than the
         // one that was played. It stays, under another name.
         const std::string aside = keepAside(s.worldName);
@@ -126,6 +147,11 @@ void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Jo
         journal.start(s.Version, s.worldName, opened);
         return;
     }
+    // Noted before it begins: a replay that stops the game every time is
+    // not tried a third time. On a line of its own, after a cut-off record.
+    std::string error;
+    appendToStoredJournal(journalPath(s.worldName),
+                          (stored.bytes.ends_with('\n') ? "" : "\n") + std::string(replayRecord), error);
     const ReplayOutcome replayed = replayOnWorld(s, world, beyond);
     beyond.resize(replayed.taken);
     // A damaged end, or entries the game could not take, are kept for a
@@ -151,3 +177,5 @@ void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Jo
     lines.push_back(s.text[messageEntry::journalSavedWithThem]);
     tellPlayer(lines);
 }
+
+} // namespace

@@ -34,7 +34,6 @@ struct AtomicFile {
     std::function<std::string(const SaveIdentity&)> beforeReplace;
 };
 
-
 // Creates the temporary file. A stale one from an earlier crash is removed
 // first; the new one is created exclusively and never through a link, so
 // whatever was planted at its name is not written to.

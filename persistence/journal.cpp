@@ -155,25 +155,27 @@ std::optional<JournalContents> parseJournal(std::string_view bytes) {
     journal.game = *game;
     journal.worldName = *world;
     journal.base = *base;
+    const std::string_view replayLine = replayRecord.substr(0, replayRecord.size() - 1);
     while (!bytes.empty()) {
-        if (!nextLine(bytes, line)) {
-            // Written in part when the power went.
-            journal.damagedEnd = true;
-            break;
+        const bool whole = nextLine(bytes, line);
+        // Replays are counted wherever they were noted, after damage too.
+        if (whole && line == replayLine) {
+            ++journal.replays;
+            continue;
         }
+        if (journal.damagedEnd) continue;
         const std::vector<std::string_view> fields = fieldsOf(line);
         RecordedInput entry;
         JournalCheckpoint checkpoint;
-        if (fields.size() == 2 && fields[0] == "k" && numberField(fields[1], entry.key, 255)) {
+        std::optional<std::string> typed;
+        if (!whole) {
+            // Written in part when the power went.
+            journal.damagedEnd = true;
+        } else if (fields.size() == 2 && fields[0] == "k" && numberField(fields[1], entry.key, 255)) {
             journal.entries.push_back(entry);
-        } else if (fields.size() == 2 && fields[0] == "l") {
-            const std::optional<std::string> typed = unescaped(fields[1]);
-            if (!typed) {
-                journal.damagedEnd = true;
-                break;
-            }
+        } else if (fields.size() == 2 && fields[0] == "l" && (typed = unescaped(fields[1]))) {
             entry.kind = RecordedInput::Kind::Line;
-            entry.line = *typed;
+            entry.line = std::move(*typed);
             journal.entries.push_back(std::move(entry));
         } else if (fields.size() == 4 && fields[0] == "saved" &&
                    numberField(fields[1], checkpoint.entries, journal.entries.size()) &&
@@ -182,7 +184,6 @@ std::optional<JournalContents> parseJournal(std::string_view bytes) {
             journal.checkpoints.push_back(checkpoint);
         } else {
             journal.damagedEnd = true;
-            break;
         }
     }
     return journal;

@@ -19,6 +19,8 @@
 //   k <byte>                         a key a handler of play acted on
 //   l <line, escaped>                a line typed at a prompt of play
 //   saved <entries> <size> <hash>    a save holding the first <entries> was written
+//   replaying                        a replay of it began (one that never ended
+//                                    twice means it cannot be replayed)
 // Escaped: bytes outside '!' to '~', and '%', as %XX.
 #pragma once
 
@@ -57,7 +59,11 @@ struct JournalContents {
     // A record could not be read (a write cut short by a power cut, or
     // damage): it and everything after it are left out.
     bool damagedEnd = false;
+    // Replays of it that began (and, since it is still there, never ended).
+    int replays = 0;
 };
+
+constexpr std::string_view replayRecord = "replaying\n";
 
 // Nothing when the header cannot be read: not a journal of this game.
 std::optional<JournalContents> parseJournal(std::string_view bytes);

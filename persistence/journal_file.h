@@ -21,8 +21,10 @@ struct JournalFile {
     std::int64_t lastSync = 0;
 };
 
-// A journal longer than this is not read: no session writes one.
-constexpr std::size_t maxJournalBytes = std::size_t{64} << 20;
+// A journal longer than this is not read: about three million keys, some
+// ninety hours of keys held down without a save. Read, it takes some forty
+// bytes a key.
+constexpr std::size_t maxJournalBytes = std::size_t{16} << 20;
 
 struct StoredJournal {
     bool exists = false;
@@ -45,6 +47,9 @@ void closeJournalFile(JournalFile& file);
 // Whether the journal at `path` is open as `file` (in the browser: always).
 bool journalFileOpen(const JournalFile& file);
 bool removeJournalFile(const std::string& path);
+// Appends to the journal stored at `path` without opening it for play, and
+// syncs it.
+bool appendToStoredJournal(const std::string& path, std::string_view bytes, std::string& error);
 // Keeps the journal at `path` as the file `aside` (never read as a journal
 // again); the journal itself is gone afterwards.
 bool keepJournalAside(const std::string& path, const std::string& aside, std::string& error);

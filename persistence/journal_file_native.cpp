@@ -97,6 +97,15 @@ bool removeJournalFile(const std::string& path) {
     return removeFile(path) || errno == ENOENT;
 }
 
+bool appendToStoredJournal(const std::string& path, std::string_view bytes, std::string& error) {
+    const int fd = openFileForAppending(path);
+    if (fd < 0) return failWith(error);
+    const bool written = appendToFile(fd, bytes) && syncFileData(fd);
+    if (!written) failWith(error);
+    closeFile(fd);
+    return written;
+}
+
 bool keepJournalAside(const std::string& path, const std::string& aside, std::string& error) {
     if (renameFile(path, aside)) return true;
     return failWith(error);

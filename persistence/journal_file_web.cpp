@@ -135,6 +135,10 @@ bool removeJournalFile(const std::string& path) {
     return true;
 }
 
+bool appendToStoredJournal(const std::string& path, std::string_view bytes, std::string& error) {
+    return write(path, bytes, true, error);
+}
+
 bool keepJournalAside(const std::string& path, const std::string& aside, std::string& error) {
     // Kept as a file among the worlds, where the page can offer it.
     const StoredJournal stored = readJournalFile(path);

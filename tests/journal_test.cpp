@@ -325,10 +325,15 @@ TEST(Replay, AutosavesInTheBackgroundMoveTheJournalOnAndLoseNothing) {
     // Every second of the console's clock (ten frames and a mining bar or
     // two): many autosaves, each in a process of its own, while play goes on.
     playAndKill(openFirstWorld + scriptKeys(steps, 0, steps.size()), {}, 1);
+    // An autosave may still be writing (it holds the world's lock): it goes
+    // on after the kill, and records itself before its file is in place.
+    for (int i = 0; i < 500 && worldOpenElsewhere("w"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::optional<JournalContents> journal = parseJournal(journalText());
     ASSERT_TRUE(journal);
-    EXPECT_LT(journal->entries.size(), static_cast<std::size_t>(scriptEntries(steps, steps.size())))
-        << "entries the autosaves hold were dropped";
+    EXPECT_TRUE(!journal->checkpoints.empty() ||
+                journal->entries.size() < static_cast<std::size_t>(scriptEntries(steps, steps.size())))
+        << "autosaves recorded themselves, or the journal moved on past them";
     reopenAndLeave();
     EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, steps.size())));
 }
@@ -414,6 +419,27 @@ TEST(Replay, AJournalThatDoesNotBelongToItsSaveIsKeptAsideNotApplied) {
         ASSERT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
         EXPECT_TRUE(files[2].starts_with("w.journal.") && files[2].ends_with(".aside")) << files[2];
         EXPECT_EQ(scratch.read("Saves/" + files[2]), journal) << "kept as it was";
+    }
+}
+
+TEST(Replay, AJournalWhoseReplayNeverEndedTwiceIsNotTriedAThirdTime) {
+    const std::vector<ScriptStep> steps = replayScript();
+    for (const int began : {1, 2}) {
+        SCOPED_TRACE(began);
+        ScratchDirectory scratch(true);
+        makeSavedWorld();
+        playAndKill(openFirstWorld + scriptKeys(steps, 0, 12));
+        const std::string before = scratch.read("Saves/w.txtsave");
+        // Replays that began and were cut off (the second after a cut-off record).
+        std::string journal = scratch.read("Saves/w.journal") + "replaying\nk 1";
+        if (began == 2) journal += "\nreplaying\n";
+        scratch.write("Saves/w.journal", journal);
+        reopenAndLeave();
+        const std::string after = scratch.read("Saves/w.txtsave");
+        if (began == 1)
+            EXPECT_EQ(after, uninterrupted(scriptKeys(steps, 0, 12)));
+        else
+            EXPECT_EQ(after, before) << "opened as saved, the journal kept aside";
     }
 }
 
