@@ -1,0 +1,54 @@
+#include "journal_harness.h"
+
+#include "console/console_record.h"
+#include "core/blocks.h"
+#include "core/world_journal.h"
+#include "persistence/journal.h"
+
+namespace {
+
+constexpr int width = 40;
+
+// A world of every kind of cell a player meets near the player: ground,
+// water, plants, border and bedrock.
+World smallWorld() {
+    World world = allocateWorld(width);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < Ysize; ++y) {
+            const bool edge = y == 0 || x == 0 || x == width - 1;
+            world.columns[x][y] = y == Ysize - 1 ? bedrockId
+                                  : edge         ? worldBorderId
+                                  : y > 150      ? BlockId{1}
+                                  : y > 146      ? BlockId{static_cast<BlockId>(x % 3 == 0 ? waterId : 2)}
+                                  : y == 146     ? BlockId{-6}
+                                                 : BlockId{0};
+        }
+    }
+    return world;
+}
+
+} // namespace
+
+void replayJournalBytes(std::string_view bytes) {
+    static const World start = smallWorld();
+    const std::optional<JournalContents> journal = parseJournal(bytes);
+    if (!journal) return;
+    // Every record, in order; what a save holds is never more than there is.
+    entriesHeldBy(*journal, {bytes.size(), 0});
+    for (const JournalCheckpoint& checkpoint : journal->checkpoints)
+        if (checkpoint.entries > journal->entries.size()) __builtin_trap();
+    World world = allocateWorld(width);
+    world.cells = start.cells;
+    GameState s;
+    s.Xsize = width;
+    s.PosX = 20;
+    s.PosY = 145;
+    s.inventory.fill(emptySlot());
+    replayOnWorld(s, world, journal->entries);
+    // What play keeps whatever the keys and lines: a slot to draw and build
+    // from, and no cell a save file cannot hold.
+    if (s.chosenSlot < 0 || s.chosenSlot > 21) __builtin_trap();
+    for (const BlockId cell : world.cells)
+        if (!storableBlockId(cell)) __builtin_trap();
+    consoleRecord() = ConsoleRecord{};
+}
