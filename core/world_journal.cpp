@@ -1,12 +1,14 @@
 #include "core/world_journal.h"
 
 #include "console/console.h"
+#include "console/text_width.h"
 #include "core/text_table.h"
 #include "interaction/movement.h"
 #include "persistence/atomic_file.h"
 #include "persistence/save_world.h"
 #include "worldgen/structures.h"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 
@@ -24,13 +26,36 @@ std::optional<JournalContents> journalOf(const std::string& worldName, const std
     return journal;
 }
 
-// Lines on a cleared screen; waits for a key.
+// Columns a text takes (bytes where it is not UTF-8).
+int columnsOf(const std::string& text) {
+    return displayWidth(text).value_or(static_cast<int>(text.size()));
+}
+
+// Lines on a cleared screen, each wrapped at spaces to the terminal's width
+// (a file name is long); waits for a key.
 void tellPlayer(const std::vector<std::string>& lines) {
+    constexpr int indent = 5;
+    const int width = std::max(20, consoleColumns() - indent);
     clearConsole();
     hideConsoleCursor();
     setConsoleAttribute(0x0B);
     std::cout << '\n';
-    for (const std::string& line : lines) std::cout << "     " << line << "\n\n";
+    for (const std::string& line : lines) {
+        std::string row;
+        std::size_t start = 0;
+        while (start <= line.size()) {
+            std::size_t end = line.find(' ', start);
+            if (end == std::string::npos) end = line.size();
+            const std::string word = line.substr(start, end - start);
+            if (!row.empty() && columnsOf(row) + 1 + columnsOf(word) > width) {
+                std::cout << std::string(indent, ' ') << row << '\n';
+                row.clear();
+            }
+            row += (row.empty() ? "" : " ") + word;
+            start = end + 1;
+        }
+        std::cout << std::string(indent, ' ') << row << "\n\n";
+    }
     setConsoleAttribute(0x07);
     readKey();
 }
