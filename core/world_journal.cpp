@@ -51,7 +51,8 @@ void tellPlayer(const std::vector<std::string>& lines) {
                 std::cout << std::string(indent, ' ') << row << '\n';
                 row.clear();
             }
-            row += (row.empty() ? "" : " ") + word;
+            if (!row.empty()) row += ' ';
+            row += word;
             start = end + 1;
         }
         std::cout << std::string(indent, ' ') << row << "\n\n";
@@ -174,9 +175,11 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
     }
     // Noted before it begins: a replay that stops the game every time is
     // not tried a third time. On a line of its own, after a cut-off record.
+    std::string marker;
+    if (!stored.bytes.ends_with('\n')) marker += '\n';
+    marker += replayRecord;
     std::string error;
-    appendToStoredJournal(journalPath(s.worldName),
-                          (stored.bytes.ends_with('\n') ? "" : "\n") + std::string(replayRecord), error);
+    appendToStoredJournal(journalPath(s.worldName), marker, error);
     const ReplayOutcome replayed = replayOnWorld(s, world, beyond);
     beyond.resize(replayed.taken);
     // A damaged end, or entries the game could not take, are kept for a

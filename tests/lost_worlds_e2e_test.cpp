@@ -322,8 +322,15 @@ TEST(LostWorlds, ASavesListThatCannotBeReadIsLeftAsItIs) {
     fs::permissions(scratch.path(), fs::perms::all);
     fs::permissions("Saves", fs::perms::all);
     fs::permissions("Saves/saveslist", fs::perms::none);
-    const std::string asPlayer = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    TerminalSession session(asPlayer + binary + " --autosave 0; echo $? > status");
+    std::string game = binary;
+    if (geteuid() == 0) {
+        if (runCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true && echo ok") != "ok\n")
+            GTEST_SKIP() << "root, and another user cannot be taken on";
+        // A copy the other user may run, wherever the build lies.
+        fs::copy_file(binary, "vorndale");
+        game = "setpriv --reuid=65534 --regid=65534 --clear-groups ./vorndale";
+    }
+    TerminalSession session(game + " --autosave 0; echo $? > status");
     ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
     session.send("w");
     session.send("Enter");
