@@ -371,8 +371,14 @@ void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
 }
 
 void SetConsoleFontSize(int size) {
-    state().fontSize = size;
-    if (state().recording && !state().replaying) state().record.fontSizes.push_back(size);
+    ConsoleState& console = state();
+    console.fontSize = size;
+    if (console.replaying) return;
+    if (console.recording) console.record.fontSizes.push_back(size);
+    // Now, not at the next flush: the window calls that follow are made at
+    // this font (a console keeps its rows and columns when the font changes,
+    // so the window would be placed first and then resized).
+    if (console.backend) console.backend->setFontSize(size);
 }
 
 void SetConsolePosition(int x, int y, int width, int height) {

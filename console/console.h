@@ -63,6 +63,10 @@ class ConsoleBackend {
     virtual int terminalRows() { return ScreenModel::height; }
     // How many columns the terminal shows (the model's width when unknown).
     virtual int terminalColumns() { return ScreenModel::width; }
+    // The console's font height, at once (before anything else is asked of
+    // the window), where the platform has a font of its own (the Windows
+    // console); a terminal's size is its own.
+    virtual void setFontSize(int) {}
     // Where the console window stands and how large it is, in pixels, where
     // the platform has such a window (the Windows console).
     virtual void placeWindow(int, int, int, int) {}

@@ -4,12 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ConsoleRecord {
     std::vector<int> sleeps;
     std::vector<int> fontSizes;
     std::vector<std::array<int, 4>> windowPositions;
+    // The font and window calls as the backend received them, in order:
+    // "font 30", "window 600 0 680 1050".
+    std::vector<std::string> windowCalls;
     int clears = 0;
     int flushes = 0;
     // When the backend was handed a changed model, by the console's clock.

@@ -9,6 +9,7 @@
 #include "console/terminal_frame.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <windows.h>
@@ -91,6 +92,9 @@ class WindowsConsoleBackend : public ConsoleBackend {
   public:
     WindowsConsoleBackend(HANDLE input, HANDLE original) : input_(input), original_(original) {
         GetConsoleMode(input_, &inputMode_);
+        // The player's cursor, as it comes back on exit.
+        if (!GetConsoleCursorInfo(original_, &originalCursor_))
+            originalCursor_ = CONSOLE_CURSOR_INFO{25, TRUE};
         // Keys one at a time without echo; Ctrl-C still reaches the handler;
         // size changes arrive as events.
         SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
@@ -107,7 +111,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
     void present(const ScreenModel& model, int fontSize) override {
         lastModel_ = &model;
         lastFontSize_ = fontSize;
-        applyFont(fontSize);
+        keepWindowPlaced();
         const COORD size = windowSize();
         if (size.X != frame_.columns || size.Y != frame_.rows) {
             fitBufferToWindow();
@@ -135,8 +139,12 @@ class WindowsConsoleBackend : public ConsoleBackend {
             WriteConsoleOutputW(screen_, row.data(), COORD{static_cast<SHORT>(frame_.columns), 1},
                                 COORD{0, 0}, &target);
         }
-        CONSOLE_CURSOR_INFO cursor{25, frame_.cursorShown ? TRUE : FALSE};
+        // As the game's hideConsoleCursor and showConsoleCursor have it: all
+        // of the cell while hidden, a line of 15 % while shown.
+        const CONSOLE_CURSOR_INFO cursor =
+            frame_.cursorShown ? CONSOLE_CURSOR_INFO{15, TRUE} : CONSOLE_CURSOR_INFO{100, FALSE};
         SetConsoleCursorInfo(screen_, &cursor);
+        SetConsoleCursorInfo(original_, &cursor);
         if (frame_.cursorShown)
             SetConsoleCursorPosition(
                 screen_, COORD{static_cast<SHORT>(model.cursorX), static_cast<SHORT>(model.cursorY)});
@@ -183,9 +191,50 @@ class WindowsConsoleBackend : public ConsoleBackend {
     int terminalRows() override { return windowSize().Y; }
     int terminalColumns() override { return windowSize().X; }
 
+    void setFontSize(int size) override {
+        applyFont(size);
+        // Wine's console draws its caret anew for a new font whatever the
+        // cursor's state; a change of the state puts it right.
+        for (HANDLE buffer : {screen_, original_}) {
+            CONSOLE_CURSOR_INFO cursor{};
+            if (!GetConsoleCursorInfo(buffer, &cursor)) continue;
+            CONSOLE_CURSOR_INFO toggled{cursor.dwSize, !cursor.bVisible};
+            SetConsoleCursorInfo(buffer, &toggled);
+            SetConsoleCursorInfo(buffer, &cursor);
+        }
+        // The console kept its rows and columns and sized the window to them:
+        // the buffer follows what the window shows.
+        fitBufferToWindow();
+        shadow_.clear();
+    }
+
     void placeWindow(int x, int y, int width, int height) override {
+        placement_ = RECT{x, y, x + width, y + height};
+        placedAt_ = GetTickCount64();
         // No window without a desktop (Wine without a display, a service).
-        if (HWND window = GetConsoleWindow()) MoveWindow(window, x, y, width, height, TRUE);
+        HWND window = GetConsoleWindow();
+        if (!window) return;
+        // A console window shows whole cells of its font and never more than
+        // its buffer holds, and a buffer larger than the window brings scroll
+        // bars. So the buffer is made the cells the placed window will show
+        // (its outer size less the frame, at the font in force) before the
+        // window is moved; then fitted again to what the console chose.
+        CONSOLE_FONT_INFOEX font{};
+        font.cbSize = sizeof font;
+        RECT frame{0, 0, 0, 0};
+        const LONG style = GetWindowLongW(window, GWL_STYLE) & ~(WS_VSCROLL | WS_HSCROLL);
+        if (GetCurrentConsoleFontEx(screen_, FALSE, &font) && font.dwFontSize.X > 0 &&
+            font.dwFontSize.Y > 0 &&
+            AdjustWindowRectEx(&frame, static_cast<DWORD>(style), FALSE,
+                               static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)))) {
+            const int columns = (width - (frame.right - frame.left)) / font.dwFontSize.X;
+            const int rows = (height - (frame.bottom - frame.top)) / font.dwFontSize.Y;
+            if (columns > 0 && rows > 0)
+                resizeBuffer(COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
+        }
+        MoveWindow(window, x, y, width, height, TRUE);
+        fitBufferToWindow();
+        shadow_.clear();
     }
 
   private:
@@ -266,11 +315,57 @@ class WindowsConsoleBackend : public ConsoleBackend {
         }
     }
 
+    int fontWidth() const {
+        CONSOLE_FONT_INFOEX font{};
+        font.cbSize = sizeof font;
+        return GetCurrentConsoleFontEx(screen_, FALSE, &font) && font.dwFontSize.X > 0 ? font.dwFontSize.X
+                                                                                       : 16;
+    }
+    int fontHeight() const {
+        CONSOLE_FONT_INFOEX font{};
+        font.cbSize = sizeof font;
+        return GetCurrentConsoleFontEx(screen_, FALSE, &font) && font.dwFontSize.Y > 0 ? font.dwFontSize.Y
+                                                                                       : 30;
+    }
+
     COORD windowSize() const {
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (!GetConsoleScreenBufferInfo(screen_, &info)) return COORD{80, 25};
         return COORD{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
                      static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+    }
+
+    // Wine's console may still be sizing its window for a font that changed
+    // just before the window was placed: in the moments after, it is placed
+    // once more where it was asked to be. (Later the window is the player's
+    // to move.)
+    void keepWindowPlaced() {
+        HWND window = GetConsoleWindow();
+        RECT now{};
+        if (placedAt_ == 0 || GetTickCount64() - placedAt_ > 2000 || !window || !GetWindowRect(window, &now))
+            return;
+        const bool moved = now.left != placement_.left || now.top != placement_.top;
+        const bool resized =
+            std::abs((now.right - now.left) - (placement_.right - placement_.left)) > fontWidth() ||
+            std::abs((now.bottom - now.top) - (placement_.bottom - placement_.top)) > fontHeight();
+        if (moved || resized)
+            placeWindow(placement_.left, placement_.top, placement_.right - placement_.left,
+                        placement_.bottom - placement_.top);
+    }
+
+    // The buffer and the window both `size` cells; the window is never
+    // larger than the buffer on the way.
+    void resizeBuffer(COORD size) {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
+        const SHORT shownColumns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+        const SHORT shownRows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+        SMALL_RECT smaller{0, 0, static_cast<SHORT>(std::min(shownColumns, size.X) - 1),
+                           static_cast<SHORT>(std::min(shownRows, size.Y) - 1)};
+        SetConsoleWindowInfo(screen_, TRUE, &smaller);
+        SetConsoleScreenBufferSize(screen_, size);
+        SMALL_RECT whole{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+        SetConsoleWindowInfo(screen_, TRUE, &whole);
     }
 
     // The game's buffer is exactly the window: no scroll bars, no scrolling.
@@ -293,7 +388,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
         CONSOLE_FONT_INFOEX font{};
         font.cbSize = sizeof font;
         if (!GetCurrentConsoleFontEx(screen_, FALSE, &font) || font.dwFontSize.Y == 0) return;
-        font.dwFontSize.X = 0;
+        // Only the height: a width set on its own (a raster font's) stays.
         font.dwFontSize.Y = static_cast<SHORT>(fontSize);
         SetCurrentConsoleFontEx(screen_, FALSE, &font);
         shadow_.clear();
@@ -303,8 +398,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
         if (restored_) return;
         restored_ = true;
         SetConsoleMode(input_, inputMode_);
-        CONSOLE_CURSOR_INFO cursor{25, TRUE};
-        SetConsoleCursorInfo(original_, &cursor);
+        SetConsoleCursorInfo(original_, &originalCursor_);
         if (screen_ != original_) {
             SetConsoleActiveScreenBuffer(original_);
             CloseHandle(screen_);
@@ -315,6 +409,10 @@ class WindowsConsoleBackend : public ConsoleBackend {
     HANDLE original_;
     HANDLE screen_ = INVALID_HANDLE_VALUE;
     DWORD inputMode_ = 0;
+    CONSOLE_CURSOR_INFO originalCursor_{25, TRUE};
+    // Where the game last asked the window to stand.
+    RECT placement_{};
+    ULONGLONG placedAt_ = 0;
     bool restored_ = false;
     std::deque<unsigned char> pending_;
     WCHAR highSurrogate_ = 0;

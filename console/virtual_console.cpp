@@ -28,6 +28,13 @@ class ScriptedBackend : public ConsoleBackend {
     }
     std::int64_t milliseconds() override { return clock += clockStep; }
     bool recordsCalls() const override { return true; }
+    void setFontSize(int size) override {
+        consoleRecord().windowCalls.push_back("font " + std::to_string(size));
+    }
+    void placeWindow(int x, int y, int width, int height) override {
+        consoleRecord().windowCalls.push_back("window " + std::to_string(x) + ' ' + std::to_string(y) + ' ' +
+                                              std::to_string(width) + ' ' + std::to_string(height));
+    }
     int terminalRows() override { return rows; }
     int terminalColumns() override { return columns; }
 

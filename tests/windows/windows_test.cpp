@@ -259,3 +259,100 @@ TEST(WindowsConsole, KeysArriveAsGetchGivesThemAndAResizeRepaints) {
 }
 
 } // namespace
+
+namespace {
+
+// In a console window of its own (wineconsole on a display, or Windows),
+// where the font and window calls take effect.
+bool consoleWindowWithAFont() {
+    CONSOLE_FONT_INFOEX font{};
+    font.cbSize = sizeof font;
+    DWORD mode = 0;
+    return GetConsoleWindow() && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+           GetCurrentConsoleFontEx(GetStdHandle(STD_OUTPUT_HANDLE), FALSE, &font) && font.dwFontSize.Y > 0;
+}
+
+struct ConsoleLook {
+    CONSOLE_FONT_INFOEX font{};
+    CONSOLE_CURSOR_INFO cursor{};
+    RECT window{};
+    COORD buffer{};
+    COORD shown{};
+};
+
+ConsoleLook lookAtTheConsole() {
+    ConsoleLook look;
+    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    look.font.cbSize = sizeof look.font;
+    GetCurrentConsoleFontEx(active, FALSE, &look.font);
+    GetConsoleCursorInfo(active, &look.cursor);
+    GetWindowRect(GetConsoleWindow(), &look.window);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(active, &info);
+    look.buffer = info.dwSize;
+    look.shown = COORD{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                       static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+    CloseHandle(active);
+    return look;
+}
+
+std::string describe(const ConsoleLook& look) {
+    std::ostringstream text;
+    text << "font " << look.font.dwFontSize.X << "x" << look.font.dwFontSize.Y << ", cursor "
+         << look.cursor.dwSize << (look.cursor.bVisible ? " shown" : " hidden") << ", window "
+         << look.window.left << "," << look.window.top << " " << look.window.right - look.window.left << "x"
+         << look.window.bottom - look.window.top << ", buffer " << look.buffer.X << "x" << look.buffer.Y
+         << ", shown " << look.shown.X << "x" << look.shown.Y;
+    return text.str();
+}
+
+TEST(WindowsConsoleWindow, FontThenWindowTheBufferFollowsAndTheCursorSizes) {
+    if (!consoleWindowWithAFont()) GTEST_SKIP() << "no console window with a font here";
+    const ConsoleLook before = lookAtTheConsole();
+    startTerminalConsole();
+    SetConsoleFontSize(30);
+    SetConsolePosition(600, 0, 680, 1050);
+    hideConsoleCursor();
+    setConsoleAttribute(0x0B);
+    std::cout << "Vorndale";
+    flushConsole();
+    const ConsoleLook play = lookAtTheConsole();
+    SetConsoleFontSize(10);
+    SetConsolePosition(600, 0, 680, 1050);
+    flushConsole();
+    const ConsoleLook small = lookAtTheConsole();
+    SetConsoleFontSize(30);
+    SetConsolePosition(600, 0, 680, 1050);
+    showConsoleCursor();
+    flushConsole();
+    const ConsoleLook after = lookAtTheConsole();
+    stopConsole();
+    // In the test's report, for whoever looks at a failure.
+    RecordProperty("before", describe(before));
+    RecordProperty("play", describe(play));
+    RecordProperty("small", describe(small));
+    RecordProperty("after", describe(after));
+    for (const ConsoleLook* look : {&play, &small, &after}) {
+        EXPECT_EQ(look->window.left, 600) << describe(*look);
+        EXPECT_EQ(look->window.top, 0) << describe(*look);
+        EXPECT_NEAR(look->window.right - look->window.left, 680, 40) << describe(*look);
+        EXPECT_NEAR(look->window.bottom - look->window.top, 1050, 40) << describe(*look);
+        EXPECT_EQ(look->buffer.X, look->shown.X) << "no scroll bars: " << describe(*look);
+        EXPECT_EQ(look->buffer.Y, look->shown.Y) << "no scroll bars: " << describe(*look);
+        // The face stays: only the height is asked for (the width a console
+        // derives from a scalable face; the record sent keeps the width read).
+        EXPECT_EQ(std::wstring(look->font.FaceName), std::wstring(before.font.FaceName));
+    }
+    EXPECT_EQ(after.font.dwFontSize.X, play.font.dwFontSize.X) << "the play font comes back whole";
+    EXPECT_EQ(play.font.dwFontSize.Y, 30);
+    EXPECT_EQ(small.font.dwFontSize.Y, 10);
+    EXPECT_EQ(after.font.dwFontSize.Y, 30);
+    EXPECT_GT(small.shown.Y, 2 * play.shown.Y) << "the small font shows more rows in the same window";
+    EXPECT_EQ(play.cursor.dwSize, 100u);
+    EXPECT_FALSE(play.cursor.bVisible);
+    EXPECT_EQ(after.cursor.dwSize, 15u);
+    EXPECT_TRUE(after.cursor.bVisible);
+}
+
+} // namespace
