@@ -44,16 +44,19 @@ struct HalfCell {
     ScreenCell glyph;
     bool hasGlyph;
     int colour;
+    // The cell's background, whether or not a glyph stands on it.
+    int background;
 };
 
 HalfCell halfCell(const ScreenModel& model, int x, int y) {
-    if (x < 0 || y < 0 || x + 1 >= ScreenModel::width || y >= ScreenModel::height) return {{}, false, 0};
+    if (x < 0 || y < 0 || x + 1 >= ScreenModel::width || y >= ScreenModel::height) return {{}, false, 0, 0};
+    const int background = (model.at(x, y).attribute >> 4) & 0x0F;
     for (const int dx : {0, 1}) {
         const ScreenCell& cell = model.at(x + dx, y);
         const char32_t shown = visibleCharacter(cell);
-        if (shown != U' ') return {ScreenCell{shown, cell.attribute}, true, cell.attribute & 0x0F};
+        if (shown != U' ') return {ScreenCell{shown, cell.attribute}, true, cell.attribute & 0x0F, background};
     }
-    return {{}, false, (model.at(x, y).attribute >> 4) & 0x0F};
+    return {{}, false, background, background};
 }
 
 void composeHalfSize(const ScreenModel& model, const WorldWindow& window, TerminalFrame& frame) {
@@ -80,7 +83,8 @@ void composeHalfSize(const ScreenModel& model, const WorldWindow& window, Termin
         for (int c = 0; c < shownCells; ++c) {
             const int x = window.left + 2 * (firstCell + c);
             const HalfCell upper = halfCell(model, x, upperY);
-            const HalfCell lower = lowerY < footerTop ? halfCell(model, x, lowerY) : HalfCell{{}, false, 0};
+            const bool lowerInside = lowerY < footerTop;
+            const HalfCell lower = lowerInside ? halfCell(model, x, lowerY) : HalfCell{{}, false, 0, 0};
             ScreenCell shown{U'▀', static_cast<std::uint16_t>(lower.colour << 4 | upper.colour)};
             const bool playerUpper = x == window.playerX && upperY == window.playerY;
             const bool playerLower = x == window.playerX && lowerY == window.playerY;
@@ -89,6 +93,11 @@ void composeHalfSize(const ScreenModel& model, const WorldWindow& window, Termin
                 const int behind = playerUpper ? lower.colour : upper.colour;
                 shown = ScreenCell{U'&',
                                    static_cast<std::uint16_t>(behind << 4 | (behind == 0x0F ? 0x00 : 0x0F))};
+            } else if (upper.hasGlyph && !lowerInside) {
+                // The world's last row alone in a terminal row (an odd number
+                // of rows): a glyph, drawn in its colours, would paint the half
+                // below the world too. Its background stands for it.
+                shown.attribute = static_cast<std::uint16_t>(upper.background);
             } else if (upper.hasGlyph || lower.hasGlyph) {
                 shown = upper.hasGlyph ? upper.glyph : lower.glyph;
             }

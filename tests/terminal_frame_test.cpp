@@ -67,6 +67,29 @@ TEST(TerminalFrame, HalfSizeViewKeepsPlayerOresAndTextIn80x30) {
     EXPECT_EQ(frameRow(large, 3 + 29).substr(1 + 2 * 31, 2), "&&");
 }
 
+TEST(TerminalFrame, AtHalfSizeNothingIsDrawnBelowTheWorld) {
+    // The world's 59 rows make 29 pairs and a last row alone: an ore there
+    // used to be drawn whole, its grey reaching half a row below the map.
+    VirtualConsole console;
+    PlayFixture play(200, 240);
+    play.PosX = 100;
+    play.PosY = 199;
+    for (int x = 60; x < 140; ++x) play.cell(x, 199 + 29) = x % 2 == 0 ? 12 : 1; // ore and stone
+    draw(play.world.map(), play.text, play.PosX, play.PosY, 29, play.world.width, "Vorndale Beta 1.2.2",
+         play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
+    TerminalFrame frame;
+    composeTerminalFrame(console.model(), 10, 45, 130, frame);
+    ASSERT_TRUE(frame.halfSize);
+    const int lastPair = 3 + 29;
+    EXPECT_EQ(frameRow(frame, lastPair + 1), "                    +----+") << "the box right after the world";
+    for (int x = 0; x < 63; ++x) {
+        const ScreenCell cell = frame.cells[static_cast<std::size_t>(lastPair) * 130 + x];
+        EXPECT_EQ(cell.ch, U'▀') << x;
+        EXPECT_EQ(cell.attribute >> 4, 0) << "below the world: black, column " << x;
+        EXPECT_EQ(cell.attribute & 0x0F, 0x08) << "above: the grey of ore and stone, column " << x;
+    }
+}
+
 TEST(TerminalFrame, TooSmallATerminalIsToldWhatTheScreenNeeds) {
     VirtualConsole console;
     PlayFixture play;
