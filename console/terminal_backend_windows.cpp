@@ -7,6 +7,7 @@
 // termination requests.
 #include "console/console.h"
 #include "console/terminal_frame.h"
+#include "console/windows_console_records.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -388,9 +389,8 @@ class WindowsConsoleBackend : public ConsoleBackend {
         CONSOLE_FONT_INFOEX font{};
         font.cbSize = sizeof font;
         if (!GetCurrentConsoleFontEx(screen_, FALSE, &font) || font.dwFontSize.Y == 0) return;
-        // Only the height: a width set on its own (a raster font's) stays.
-        font.dwFontSize.Y = static_cast<SHORT>(fontSize);
-        SetCurrentConsoleFontEx(screen_, FALSE, &font);
+        CONSOLE_FONT_INFOEX sized = fontOfHeight(font, fontSize);
+        SetCurrentConsoleFontEx(screen_, FALSE, &sized);
         shadow_.clear();
     }
 

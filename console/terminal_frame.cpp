@@ -54,7 +54,8 @@ HalfCell halfCell(const ScreenModel& model, int x, int y) {
     for (const int dx : {0, 1}) {
         const ScreenCell& cell = model.at(x + dx, y);
         const char32_t shown = visibleCharacter(cell);
-        if (shown != U' ') return {ScreenCell{shown, cell.attribute}, true, cell.attribute & 0x0F, background};
+        if (shown != U' ')
+            return {ScreenCell{shown, cell.attribute}, true, cell.attribute & 0x0F, background};
     }
     return {{}, false, background, background};
 }

@@ -32,6 +32,9 @@ TEST(Game, ExitFromTheFirstMenuCreatesOnlyTheSavesFolder) {
     EXPECT_TRUE(fs::is_empty("Saves"));
     EXPECT_EQ(console.record().fontSizes, std::vector<int>{30});
     EXPECT_EQ(console.record().windowPositions.size(), 1u);
+    // The font first: a console keeps its rows and columns when its font
+    // changes, so a window placed first would be resized after.
+    EXPECT_EQ(console.record().windowCalls, (std::vector<std::string>{"font 30", "window 600 0 680 1050"}));
     EXPECT_EQ(state.text[1], "Play");
 }
 

@@ -18,6 +18,10 @@ TEST(Screenshot, ShowsTheWideFrameUntilZ) {
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(console.record().fontSizes, (std::vector<int>{10, 30}));
     EXPECT_EQ(console.record().windowPositions.size(), 2u);
+    // What the console's backend was asked, in order: each font before the
+    // window is placed at it.
+    EXPECT_EQ(console.record().windowCalls, (std::vector<std::string>{"font 10", "window 600 0 680 1050",
+                                                                      "font 30", "window 600 0 680 1050"}));
     EXPECT_TRUE(play.reScreen);
     EXPECT_EQ(consoleFontSize(), 30);
     // It ends on a cleared screen; the world loop repaints.

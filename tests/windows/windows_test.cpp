@@ -4,6 +4,7 @@
 // console shows, read back from its buffer.
 #include "console/console.h"
 #include "console/virtual_console.h"
+#include "console/windows_console_records.h"
 #include "core/data_paths.h"
 #include "core/text_table.h"
 #include "menus/main_menu.h"
@@ -305,6 +306,28 @@ std::string describe(const ConsoleLook& look) {
          << look.window.bottom - look.window.top << ", buffer " << look.buffer.X << "x" << look.buffer.Y
          << ", shown " << look.shown.X << "x" << look.shown.Y;
     return text.str();
+}
+
+TEST(WindowsConsoleRecords, OnlyTheFontsHeightChangesAndTheCursorIsTheGamesOwn) {
+    CONSOLE_FONT_INFOEX raster{};
+    raster.cbSize = sizeof raster;
+    raster.nFont = 3;
+    raster.dwFontSize = COORD{12, 16};
+    raster.FontFamily = FF_MODERN;
+    raster.FontWeight = FW_BOLD;
+    wcscpy(raster.FaceName, L"Terminal");
+    const CONSOLE_FONT_INFOEX tall = fontOfHeight(raster, 30);
+    EXPECT_EQ(tall.cbSize, 84u) << "the record's size, as the call requires";
+    EXPECT_EQ(tall.dwFontSize.Y, 30);
+    EXPECT_EQ(tall.dwFontSize.X, 12) << "a width fixed on its own is kept";
+    EXPECT_EQ(tall.nFont, 3u);
+    EXPECT_EQ(tall.FontFamily, static_cast<UINT>(FF_MODERN));
+    EXPECT_EQ(tall.FontWeight, static_cast<UINT>(FW_BOLD));
+    EXPECT_EQ(std::wstring(tall.FaceName), L"Terminal");
+    EXPECT_EQ(gameCursor(false).dwSize, 100u);
+    EXPECT_FALSE(gameCursor(false).bVisible);
+    EXPECT_EQ(gameCursor(true).dwSize, 15u);
+    EXPECT_TRUE(gameCursor(true).bVisible);
 }
 
 TEST(WindowsConsoleWindow, FontThenWindowTheBufferFollowsAndTheCursorSizes) {
