@@ -114,6 +114,10 @@ bool makeFolder(const std::string& path);
 // The system's words for an error number.
 std::string systemErrorText(int error);
 
+// The system's text line ending: "\n", or "\r\n" on Windows. Save files and
+// the saves list are written with it; every reader takes either.
+std::string_view textLineEnding();
+
 // Whether this system can hold a file of this name (one path component,
 // already free of slashes and control characters). Windows cannot hold
 // : * ? " < > |, a trailing dot or space, or the names of its devices.

@@ -176,6 +176,10 @@ bool fileNameAllowedHere(const std::string&) {
     return true;
 }
 
+std::string_view textLineEnding() {
+    return "\n";
+}
+
 bool sameFileName(const std::string& a, const std::string& b) {
     return a == b;
 }

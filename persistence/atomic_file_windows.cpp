@@ -314,6 +314,10 @@ bool fileNameAllowedHere(const std::string& name) {
     return true;
 }
 
+std::string_view textLineEnding() {
+    return "\r\n";
+}
+
 bool sameFileName(const std::string& a, const std::string& b) {
     const std::wstring first = wide(a);
     const std::wstring second = wide(b);

@@ -1,6 +1,7 @@
 #include "persistence/row_blocks.h"
 
 #include "core/blocks.h"
+#include "persistence/atomic_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +12,8 @@ namespace {
 constexpr int prefetchDistance = 16;
 // A run's two tokens at their longest: "-32768 1000000 ".
 constexpr std::size_t maxRunBytes = 15;
+// "-1000" and a line end of one or two bytes.
+constexpr std::size_t rowEndBytes = 7;
 
 // A run's key: its id, or for the world border and bedrock, which are written
 // one token a cell, a value no cell holds, so that no cell continues them.
@@ -37,7 +40,7 @@ void appendToken(std::string& out, int value) {
 }
 
 std::size_t maxRowLineBytes(int Xsize) {
-    return maxRowBytesPerCell * static_cast<std::size_t>(std::max(Xsize, 0)) + 6;
+    return maxRowBytesPerCell * static_cast<std::size_t>(std::max(Xsize, 0)) + rowEndBytes;
 }
 
 std::size_t rowTextCapacity(int Xsize) {
@@ -70,7 +73,7 @@ bool encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::stri
             auto& start = starts[static_cast<std::size_t>(r)];
             std::string& text = texts[static_cast<std::size_t>(r)];
             // Room for this run and the row's end, without growing.
-            if (text.size() + 2 * maxRunBytes + 6 > capacity) return false;
+            if (text.size() + 2 * maxRunBytes + rowEndBytes > capacity) return false;
             appendRun(text, key, x - start);
             key = runKey(id);
             start = x;
@@ -79,7 +82,8 @@ bool encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::stri
     for (int r = 0; r < count; ++r) {
         std::string& text = texts[static_cast<std::size_t>(r)];
         appendRun(text, keys[static_cast<std::size_t>(r)], Xsize - starts[static_cast<std::size_t>(r)]);
-        text += "-1000\n";
+        text += "-1000";
+        text += textLineEnding();
     }
     return true;
 }
@@ -98,7 +102,8 @@ bool encodeRowStreaming(Map map, int Xsize, int y, std::string& out, std::size_t
         if (out.size() >= flushBytes && !flush(out)) return false;
     }
     appendRun(out, key, Xsize - start);
-    out += "-1000\n";
+    out += "-1000";
+    out += textLineEnding();
     return true;
 }
 

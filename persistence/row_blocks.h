@@ -24,7 +24,8 @@ void appendToken(std::string& out, int value);
 
 // The most text one cell of a row can take: a run of one, "-32768 1 ".
 constexpr std::size_t maxRowBytesPerCell = 9;
-// The most a row line can take: every cell a run of one, then "-1000\n".
+// The most a row line can take: every cell a run of one, then "-1000" and
+// the line end.
 std::size_t maxRowLineBytes(int Xsize);
 
 // The room set aside for each row's text when encoding a block: whole rows
@@ -36,7 +37,7 @@ std::size_t rowTextCapacity(int Xsize);
 std::size_t saveWorkingBytes(int Xsize);
 
 // Grid rows top to top+count-1 as the save file's row lines (runs, then
-// -1000 and a line end), one text per row. The grid is read once, column by
+// -1000 and the system's line end), one text per row. The grid is read once, column by
 // column, in the order it lies in memory, every row's run followed at once.
 // No text grows past `capacity` bytes: false when one would have to (a row
 // of many short runs in a wide world), and the texts are then unfinished.

@@ -26,7 +26,9 @@ void appendSlot(std::string& out, const InventorySlot& slot) {
     // A token cannot be blank, so the blank glyph has a stand-in.
     const std::string& glyph = slot.displayStruct == "  " ? std::string("JB") : slot.displayStruct;
     out += std::to_string(slot.itemID) + ' ' + std::to_string(slot.itemCount) + ' ' +
-           (slot.stackable ? '1' : '0') + ' ' + std::to_string(slot.displayColor) + ' ' + glyph + "\n\n";
+           (slot.stackable ? '1' : '0') + ' ' + std::to_string(slot.displayColor) + ' ' + glyph;
+    out += textLineEnding();
+    out += textLineEnding();
 }
 
 // Rows are written out whenever this much has been formatted.
@@ -54,7 +56,10 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
     // a byte is written: the out buffer and one fixed room per row text.
     std::string out;
     out.reserve(2 * flushBytes);
-    out = std::to_string(Xsize) + '\n';
+    // Lines end as the system's text files do; readers take either ending.
+    const std::string_view lineEnd = textLineEnding();
+    out = std::to_string(Xsize);
+    out += lineEnd;
     const std::size_t capacity = rowTextCapacity(Xsize);
     std::array<std::string, encodeBlockHeight> rowTexts;
     for (std::string& text : rowTexts) text.reserve(capacity);
@@ -89,11 +94,17 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
             rowDone(top + r);
         }
     }
-    out += '\n';
-    out += std::to_string(PosX) + ' ' + std::to_string(PosY) + "\n\n";
+    out += lineEnd;
+    out += std::to_string(PosX) + ' ' + std::to_string(PosY);
+    out += lineEnd;
+    out += lineEnd;
     for (const InventorySlot& slot : Inventory) appendSlot(out, slot);
-    out += std::to_string(seed) + '\n' + std::to_string(wasdmode) + '\n' + std::to_string(chosenSlot) + '\n' +
-           std::to_string(mineSpeed) + "\n\n";
+    for (const long long setting : {static_cast<long long>(seed), static_cast<long long>(wasdmode),
+                                    static_cast<long long>(chosenSlot), static_cast<long long>(mineSpeed)}) {
+        out += std::to_string(setting);
+        out += lineEnd;
+    }
+    out += lineEnd;
     for (int x = 1; x <= Xsize - 2;) {
         const std::int16_t id = biomeMap[x];
         int runLength = 1;

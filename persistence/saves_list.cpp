@@ -88,7 +88,8 @@ bool addToSavesList(const std::vector<std::string>& worldNames, std::string& err
     bool added = false;
     for (const std::string& name : worldNames) {
         if (containsName(names, name)) continue;
-        bytes += '\n' + name;
+        bytes += textLineEnding();
+        bytes += name;
         names.push_back(name);
         added = true;
     }
@@ -284,7 +285,10 @@ std::vector<std::string> moveWorldsFrom(const std::string& oldFolder) {
     // What stays behind is still listed there; what moved is not.
     std::string rest;
     for (const std::string& name : readSavesList(oldList))
-        if (std::find(movedFrom.begin(), movedFrom.end(), name) == movedFrom.end()) rest += '\n' + name;
+        if (std::find(movedFrom.begin(), movedFrom.end(), name) == movedFrom.end()) {
+            rest += textLineEnding();
+            rest += name;
+        }
     if (rest.empty()) {
         removeFile(oldList);
         removeFolder(oldFolder);

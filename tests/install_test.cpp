@@ -94,10 +94,10 @@ TEST(Install, TheDebianPackageHoldsTheGameItsFilesAndItsManualPage) {
     // Unpacked where it would be installed, it finds its own files.
     runCommand("dpkg-deb -x " + deb + " root");
     scratch.write("keys", "\rpkg\r5\r100\r\x1Bw\r");
-    EXPECT_NE(runCommand("dpkg-deb --fsys-tarfile " + deb +
-                         " | tar -xO ./usr/share/man/man6/vorndale.6.gz | zcat")
-                  .find(".I /usr/share/vorndale/\n"),
-              std::string::npos);
+    EXPECT_NE(
+        runCommand("dpkg-deb --fsys-tarfile " + deb + " | tar -xO ./usr/share/man/man6/vorndale.6.gz | zcat")
+            .find(".I /usr/share/vorndale/\n"),
+        std::string::npos);
     EXPECT_EQ(runCommand(asPlayer(scratch.path() / "home", "root/usr/games/vorndale") +
                          " < keys > /dev/null; echo $?"),
               "0\n");

@@ -89,7 +89,8 @@ void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector
             session->waitFor("Keys of play recovered from the journal: " + std::to_string(entries), 30000))
             << session->screen();
         EXPECT_TRUE(session->waitFor("The world is saved with them.")) << session->screen();
-        EXPECT_TRUE(scratch.read("Saves/w.txtsave") == uninterruptedScriptSave(sent))
+        // (Line ends as the game's platform writes them.)
+        EXPECT_TRUE(withLineFeeds(scratch.read("Saves/w.txtsave")) == uninterruptedScriptSave(sent))
             << "the recovered world differs from an uninterrupted run of the same keys";
         session->send("Space");
         ASSERT_TRUE(session->waitFor(" mode", 10000)) << session->screen();
@@ -99,7 +100,7 @@ void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector
     session->send("Escape");
     ASSERT_TRUE(session->waitFor("Settings", 30000)) << session->screen();
     EXPECT_FALSE(fs::exists(scratch.path() / "Saves/w.journal")) << "the leaving save holds everything";
-    EXPECT_TRUE(scratch.read("Saves/w.txtsave") == uninterruptedScriptSave(sent));
+    EXPECT_TRUE(withLineFeeds(scratch.read("Saves/w.txtsave")) == uninterruptedScriptSave(sent));
 }
 
 namespace {

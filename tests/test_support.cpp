@@ -127,3 +127,18 @@ std::size_t journalEntriesIn(const std::string& journalText) {
     const std::optional<JournalContents> journal = parseJournal(journalText);
     return journal ? journal->entries.size() : 0;
 }
+
+std::string withLineFeeds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+bool everyLineBreakIsCrLf(const std::string& text) {
+    std::size_t breaks = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1), ++breaks)
+        if (at == 0 || text[at - 1] != '\r') return false;
+    return breaks > 0;
+}

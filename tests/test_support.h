@@ -56,3 +56,9 @@ int scriptEntries(const std::vector<ScriptStep>& steps, std::size_t to);
 std::string uninterruptedScriptSave(const std::string& keys);
 // The journal entries in a journal's text (0 when it is none).
 std::size_t journalEntriesIn(const std::string& journalText);
+
+// A text with each CR LF as LF: Windows writes its save files with CR LF,
+// Linux and the browser with LF, and the worlds they hold are the same.
+std::string withLineFeeds(const std::string& text);
+// Whether every line break of a text is CR LF (and there is at least one).
+bool everyLineBreakIsCrLf(const std::string& text);

@@ -101,9 +101,12 @@ TEST(WindowsBuild, PlaysInTheConsoleAndSavesTheSameBytesAsLinux) {
     EXPECT_EQ(waitForFile("status", 30000), "0");
     const std::string windowsSave = scratch.read("Saves/win.txtsave");
     ASSERT_FALSE(windowsSave.empty());
-    EXPECT_EQ(windowsSave.find('\r'), std::string::npos);
+    // Windows text: every line ends in CR LF, the saves list's too.
+    EXPECT_TRUE(everyLineBreakIsCrLf(windowsSave));
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\r\nwin");
     const std::string linux = linuxSave(scratch.path() / "linux", "\rwin\r42\r60\rLseEdd\x1bw\r", "win");
-    EXPECT_TRUE(windowsSave == linux) << "the Windows and Linux saves differ";
+    EXPECT_EQ(linux.find('\r'), std::string::npos);
+    EXPECT_TRUE(withLineFeeds(windowsSave) == linux) << "the Windows and Linux saves hold different worlds";
 }
 
 TEST(WindowsBuild, KilledInTheConsoleTheGameLosesNoKey) {
@@ -137,11 +140,17 @@ TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
     EXPECT_EQ(headerLine(session.screen()), "X: " + std::to_string(PosX) + "  Y:" + std::to_string(PosY));
     session.send("Escape");
     ASSERT_TRUE(session.waitFor("Settings", 30000)) << session.screen();
-    EXPECT_TRUE(scratch.read("Saves/lin.txtsave") == linux)
-        << "loaded and saved again, the bytes are the same";
+    const std::string windowsSave = scratch.read("Saves/lin.txtsave");
+    EXPECT_TRUE(everyLineBreakIsCrLf(windowsSave)) << "written back in Windows text";
+    EXPECT_TRUE(withLineFeeds(windowsSave) == linux) << "loaded and saved again, the world is the same";
     session.send("w");
     session.send("Enter");
     EXPECT_EQ(waitForFile("status", 30000), "0");
+    // And back: the Windows save loads on Linux and is written with LF.
+    runCommand("cd '" + scratch.path().string() + "' && printf '\\r\\r\\033w\\r' | VORNDALE_DATA_DIR=. '" +
+               linuxBinary + "' --autosave 0 > /dev/null 2>&1");
+    EXPECT_TRUE(scratch.read("Saves/lin.txtsave") == linux)
+        << "loaded on Linux and saved again: LF, the same world";
 }
 
 TEST(WindowsBuild, TheConsoleShowsTheGamesColoursAndReadsItsKeys) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -131,7 +132,14 @@ TEST(WindowsFiles, OnlyFilesOnADiskAreOpenedAsSaves) {
     EXPECT_FALSE(readSaveWidth("Saves/folder.txtsave").has_value());
 }
 
-TEST(WindowsFiles, AWorldSavesAndLoadsByteForByte) {
+// Every line break of a Windows text file is CR LF.
+bool everyBreakIsCrLf(const std::string& text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        if (at == 0 || text[at - 1] != '\r') return false;
+    return text.find('\r') == std::string::npos || text.find("\r\n") != std::string::npos;
+}
+
+TEST(WindowsFiles, AWorldSavesInWindowsTextAndLoadsBack) {
     Scratch scratch;
     VirtualConsole console;
     World world = allocateWorld(8);
@@ -150,8 +158,10 @@ TEST(WindowsFiles, AWorldSavesAndLoadsByteForByte) {
                           saveFilePath("bytes"), 1, 4000000000u, 3, 5000, world.biomes())
                     .ok());
     const std::string saved = bytesOf("Saves/bytes.txtsave");
-    EXPECT_EQ(saved.substr(0, 2), "8\n");
-    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    EXPECT_EQ(saved.substr(0, 3), "8\r\n");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 353);
+    EXPECT_TRUE(everyBreakIsCrLf(saved)) << "the platform's text line ending";
+    EXPECT_EQ(bytesOf("Saves/saveslist"), "\r\nbytes");
     World loaded = allocateWorld(8);
     int PosX = 0, PosY = 0, wasdmode = 0, chosenSlot = 0, mineSpeed = 0;
     std::uint32_t seed = 0;
