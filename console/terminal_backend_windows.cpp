@@ -142,10 +142,8 @@ class WindowsConsoleBackend : public ConsoleBackend {
         }
         // As the game's hideConsoleCursor and showConsoleCursor have it: all
         // of the cell while hidden, a line of 15 % while shown.
-        const CONSOLE_CURSOR_INFO cursor =
-            frame_.cursorShown ? CONSOLE_CURSOR_INFO{15, TRUE} : CONSOLE_CURSOR_INFO{100, FALSE};
+        const CONSOLE_CURSOR_INFO cursor = gameCursor(frame_.cursorShown);
         SetConsoleCursorInfo(screen_, &cursor);
-        SetConsoleCursorInfo(original_, &cursor);
         if (frame_.cursorShown)
             SetConsoleCursorPosition(
                 screen_, COORD{static_cast<SHORT>(model.cursorX), static_cast<SHORT>(model.cursorY)});
@@ -195,14 +193,12 @@ class WindowsConsoleBackend : public ConsoleBackend {
     void setFontSize(int size) override {
         applyFont(size);
         // Wine's console draws its caret anew for a new font whatever the
-        // cursor's state; a change of the state puts it right.
-        for (HANDLE buffer : {screen_, original_}) {
-            CONSOLE_CURSOR_INFO cursor{};
-            if (!GetConsoleCursorInfo(buffer, &cursor)) continue;
-            CONSOLE_CURSOR_INFO toggled{cursor.dwSize, !cursor.bVisible};
-            SetConsoleCursorInfo(buffer, &toggled);
-            SetConsoleCursorInfo(buffer, &cursor);
-        }
+        // cursor's state; setting the state again, through its opposite,
+        // puts it right.
+        const CONSOLE_CURSOR_INFO wanted = gameCursor(frame_.cursorShown);
+        const CONSOLE_CURSOR_INFO opposite{wanted.dwSize, !wanted.bVisible};
+        SetConsoleCursorInfo(screen_, &opposite);
+        SetConsoleCursorInfo(screen_, &wanted);
         // The console kept its rows and columns and sized the window to them:
         // the buffer follows what the window shows.
         fitBufferToWindow();

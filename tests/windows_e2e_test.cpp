@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +173,170 @@ TEST(WindowsBuild, TheConsoleShowsTheGamesColoursAndReadsItsKeys) {
     // The colours of the main menu; keys, and a resize that repaints.
     EXPECT_NE(result.find("tests=\"2\" failures=\"0\""), std::string::npos) << result;
     EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "they ran in a console: " << result;
+}
+
+// ---- A real console window: wineconsole on a display of its own (Xvfb) --
+
+// An X display of its own for the life of the object, 1600 x 1200.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        static int next = 0;
+        number_ = 100 + (getpid() % 300) * 3 + next++ % 3;
+        runCommand("Xvfb :" + std::to_string(number_) +
+                   " -screen 0 1600x1200x24 -nolisten tcp > /dev/null 2>&1 & echo $! > xvfb.pid");
+        for (int i = 0; i < 100 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~VirtualDisplay() { runCommand("kill $(cat xvfb.pid) 2>/dev/null"); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // `command` run with this display.
+    std::string run(const std::string& command) const {
+        return runCommand("DISPLAY=:" + std::to_string(number_) + " " + command);
+    }
+    bool ready() const { return run("xdotool getdisplaygeometry 2>/dev/null") == "1600 1200\n"; }
+
+  private:
+    int number_;
+};
+
+// A window's place and size as X has it: the console's inner part (Wine
+// draws its frame itself: a border of 4 and a title of 23 pixels).
+struct XGeometry {
+    int x = -1;
+    int y = -1;
+    int width = 0;
+    int height = 0;
+};
+
+XGeometry geometryOf(const VirtualDisplay& display, const std::string& window) {
+    XGeometry geometry;
+    std::istringstream info(display.run("xwininfo -id " + window));
+    for (std::string line; std::getline(info, line);) {
+        const auto value = [&](const char* label) {
+            const auto at = line.find(label);
+            return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + std::strlen(label));
+        };
+        if (value("Absolute upper-left X:") >= 0) geometry.x = value("Absolute upper-left X:");
+        if (value("Absolute upper-left Y:") >= 0) geometry.y = value("Absolute upper-left Y:");
+        if (value("Width:") >= 0) geometry.width = value("Width:");
+        if (value("Height:") >= 0) geometry.height = value("Height:");
+    }
+    return geometry;
+}
+
+std::string describe(const XGeometry& g) {
+    return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+           std::to_string(g.y);
+}
+
+// The part of a row of pixels that is not black (the picture across it).
+double coloredShare(const VirtualDisplay& display, const std::string& image, int row) {
+    return std::atof(display
+                         .run("convert '" + image + "' -crop 10000x1+0+" + std::to_string(row) +
+                              " +repage -threshold 1% -format '%[fx:mean]' info:")
+                         .c_str());
+}
+
+TEST(WindowsBuild, InARealConsoleWindowTheFontAndTheCursorAreTheGames) {
+    if (windowsBuild.empty()) GTEST_SKIP() << "no Windows build was given (VORNDALE_WINDOWS_BUILD)";
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    ScratchDirectory scratch;
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    // From inside: the console's own answers (GetCurrentConsoleFontEx,
+    // GetConsoleCursorInfo, the window's rectangle and the buffer).
+    display.run("env WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d' timeout 120 wineconsole '" +
+                windowsBuild +
+                "/tests/windows/vorndale_windows_tests.exe' '--gtest_filter=WindowsConsoleWindow.*' "
+                "'--gtest_output=xml:" +
+                winePath(scratch.path() / "result.xml") + "' > /dev/null 2>&1");
+    const std::string result = scratch.read("result.xml");
+    EXPECT_NE(result.find("tests=\"1\" failures=\"0\""), std::string::npos) << result;
+    EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "it ran in a console window: " << result;
+}
+
+TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItself) {
+    if (windowsBuild.empty()) GTEST_SKIP() << "no Windows build was given (VORNDALE_WINDOWS_BUILD)";
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    ScratchDirectory scratch;
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    display.run("setsid env WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d' VORNDALE_DATA_DIR='" +
+                winePath(scratch.path()) + "' wineconsole '" + windowsBuild +
+                "/vorndale.exe' --autosave 0 > /dev/null 2>&1 < /dev/null &");
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); ++i) {
+        window = display.run("xdotool search --name 'vorndale.exe' 2>/dev/null | head -1");
+        while (!window.empty() && window.back() == '\n') window.pop_back();
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << "no console window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    display.run("xdotool windowfocus " + window + " 2>/dev/null");
+    const auto keys = [&](const std::string& arguments) {
+        display.run("xdotool " + arguments + " 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    // Looked at from outside, as a player sees it: kept beside the build
+    // (not in the repository) for whoever wants to look.
+    const std::string pictures = std::string(VORNDALE_BUILD_DIR) + "/console-window-";
+    const auto look = [&](const std::string& stage) {
+        const XGeometry geometry = geometryOf(display, window);
+        display.run("import -window " + window + " '" + pictures + stage + ".png'");
+        // (600, 0), 680 by 1050 outside: inside Wine's frame of 4 and 23
+        // pixels, less whole cells of the font the console snaps to.
+        EXPECT_NEAR(geometry.x, 604, 4) << stage << ": " << describe(geometry);
+        EXPECT_NEAR(geometry.y, 23, 4) << stage << ": " << describe(geometry);
+        EXPECT_NEAR(geometry.width, 672, 16) << stage << ": " << describe(geometry);
+        EXPECT_NEAR(geometry.height, 1023, 30) << stage << ": " << describe(geometry);
+        return geometry;
+    };
+    const auto journalHas = [&](const std::string& record, int times) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string journal = scratch.read("Saves/win.journal");
+            int found = 0;
+            for (auto at = journal.find(record); at != std::string::npos; at = journal.find(record, at + 1))
+                ++found;
+            if (found >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    look("menu");
+    keys("key Return");
+    keys("type win");
+    keys("key Return");
+    keys("type 42");
+    keys("key Return");
+    keys("type 60");
+    keys("key Return");
+    ASSERT_TRUE(journalHas("base", 1)) << "no world in play";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    look("play");
+    const double play = coloredShare(display, pictures + "play.png", 200);
+    keys("key z");
+    ASSERT_TRUE(journalHas("k 122", 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    look("screenshot");
+    // The small font's frame, 63 cells across, spans the window.
+    const double screenshot = coloredShare(display, pictures + "screenshot.png", 200);
+    EXPECT_GT(screenshot, 0.9) << "the picture fills the window, not a corner of it";
+    keys("key z");
+    ASSERT_TRUE(journalHas("k 122", 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    look("after");
+    EXPECT_NEAR(coloredShare(display, pictures + "after.png", 200), play, 0.02) << "the play screen is back";
+    EXPECT_GT(play, 0.7) << "the world at font 30 across the window";
+    keys("key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    keys("key w");
+    keys("key Return");
+    for (int i = 0; i < 100 && !display.run("xdotool search --name 'vorndale.exe' 2>/dev/null").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(display.run("xdotool search --name 'vorndale.exe' 2>/dev/null").empty()) << "the game ended";
+    EXPECT_TRUE(everyLineBreakIsCrLf(scratch.read("Saves/win.txtsave")));
 }
 
 } // namespace
