@@ -181,11 +181,17 @@ TEST(WindowsBuild, TheConsoleShowsTheGamesColoursAndReadsItsKeys) {
 class VirtualDisplay {
   public:
     VirtualDisplay() {
-        static int next = 0;
-        number_ = 100 + (getpid() % 300) * 3 + next++ % 3;
-        runCommand("Xvfb :" + std::to_string(number_) +
-                   " -screen 0 1600x1200x24 -nolisten tcp > /dev/null 2>&1 & echo $! > xvfb.pid");
-        for (int i = 0; i < 100 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Xvfb picks a display number no other server has, and says which.
+        runCommand(
+            "Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> xvfb.display > /dev/null 2>&1 & "
+            "echo $! > xvfb.pid");
+        for (int i = 0; i < 100 && number_ < 0; ++i) {
+            std::ifstream file("xvfb.display");
+            if (!(file >> number_)) number_ = -1;
+            if (number_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (int i = 0; i < 100 && number_ >= 0 && !ready(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ~VirtualDisplay() { runCommand("kill $(cat xvfb.pid) 2>/dev/null"); }
     VirtualDisplay(const VirtualDisplay&) = delete;
@@ -195,10 +201,12 @@ class VirtualDisplay {
     std::string run(const std::string& command) const {
         return runCommand("DISPLAY=:" + std::to_string(number_) + " " + command);
     }
-    bool ready() const { return run("xdotool getdisplaygeometry 2>/dev/null") == "1600 1200\n"; }
+    bool ready() const {
+        return number_ >= 0 && run("xdotool getdisplaygeometry 2>/dev/null") == "1600 1200\n";
+    }
 
   private:
-    int number_;
+    int number_ = -1;
 };
 
 // A window's place and size as X has it: the console's inner part (Wine
