@@ -247,32 +247,37 @@ double coloredShare(const VirtualDisplay& display, const std::string& image, int
                          .c_str());
 }
 
-TEST(WindowsBuild, InARealConsoleWindowTheFontAndTheCursorAreTheGames) {
+// Wine on this display, in a Wine prefix of its own: Wine's desktop, whose
+// size bounds every window, belongs to the display of the first program of
+// a prefix's session, and the other tests' programs run without one.
+// (scripts/test makes the prefix before the tests run.)
+std::string wineOnDisplay() {
+    return "env WINEPREFIX='" + windowsBuild +
+           "/wineprefix-window' WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d;mscoree=d;mshtml=d' ";
+}
+
+// One test for both looks, so that no two sessions of that prefix run at once.
+TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAndCursor) {
     if (windowsBuild.empty()) GTEST_SKIP() << "no Windows build was given (VORNDALE_WINDOWS_BUILD)";
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
     ScratchDirectory scratch;
     VirtualDisplay display;
     ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    // A session of the prefix left from an earlier run belongs to its display.
+    runCommand(wineOnDisplay() + "wineserver -k 2>/dev/null; " + wineOnDisplay() +
+               "wineserver -w 2>/dev/null");
     // From inside: the console's own answers (GetCurrentConsoleFontEx,
     // GetConsoleCursorInfo, the window's rectangle and the buffer).
-    display.run("env WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d' timeout 120 wineconsole '" +
-                windowsBuild +
+    display.run(wineOnDisplay() + "timeout 120 wineconsole '" + windowsBuild +
                 "/tests/windows/vorndale_windows_tests.exe' '--gtest_filter=WindowsConsoleWindow.*' "
                 "'--gtest_output=xml:" +
                 winePath(scratch.path() / "result.xml") + "' > /dev/null 2>&1");
     const std::string result = scratch.read("result.xml");
     EXPECT_NE(result.find("tests=\"1\" failures=\"0\""), std::string::npos) << result;
     EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "it ran in a console window: " << result;
-}
-
-TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItself) {
-    if (windowsBuild.empty()) GTEST_SKIP() << "no Windows build was given (VORNDALE_WINDOWS_BUILD)";
-    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
-    ScratchDirectory scratch;
-    VirtualDisplay display;
-    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-    display.run("setsid env WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d' VORNDALE_DATA_DIR='" +
-                winePath(scratch.path()) + "' wineconsole '" + windowsBuild +
+    // From outside: the game itself, as a player sees it.
+    display.run("setsid " + wineOnDisplay() + "VORNDALE_DATA_DIR='" + winePath(scratch.path()) +
+                "' wineconsole '" + windowsBuild +
                 "/vorndale.exe' --autosave 0 > /dev/null 2>&1 < /dev/null &");
     std::string window;
     for (int i = 0; i < 300 && window.empty(); ++i) {
@@ -345,6 +350,7 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItself) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(display.run("xdotool search --name 'vorndale.exe' 2>/dev/null").empty()) << "the game ended";
     EXPECT_TRUE(everyLineBreakIsCrLf(scratch.read("Saves/win.txtsave")));
+    runCommand(wineOnDisplay() + "wineserver -k 2>/dev/null");
 }
 
 } // namespace
