@@ -14,41 +14,22 @@
 // Small enough that the buffer stays a few percent of the grid (32 MB at a
 // million columns), large enough that a tile's column is a cache line.
 constexpr int rowBlockHeight = 16;
-// Writing needs no such buffer; 32 rows are a whole cache line of a column.
-constexpr int encodeBlockHeight = 32;
 // A save's text goes to the file whenever this much has been formatted.
 constexpr std::size_t saveFlushBytes = std::size_t{1} << 20;
 
 // A number in decimal and the space that follows every token of a save file.
 void appendToken(std::string& out, int value);
 
-// The most text one cell of a row can take: a run of one, "-32768 1 ".
-constexpr std::size_t maxRowBytesPerCell = 9;
-// The most a row line can take: every cell a run of one, then "-1000" and
-// the line end.
-std::size_t maxRowLineBytes(int Xsize);
-
-// The room set aside for each row's text when encoding a block: whole rows
-// up to about 116,000 columns, 1 MiB beyond that (a generated world's rows
-// take a fifth of it at a million columns).
-std::size_t rowTextCapacity(int Xsize);
-// What saving needs beside the grid, at most: the row texts and the buffer
-// they are written out of.
+// What saving needs beside the grid, at most: two blocks of row texts
+// (grid_encoder.h) and the buffer they are written out of.
 std::size_t saveWorkingBytes(int Xsize);
 
-// Grid rows top to top+count-1 as the save file's row lines (runs, then
-// -1000 and the system's line end), one text per row. The grid is read once, column by
-// column, in the order it lies in memory, every row's run followed at once.
-// No text grows past `capacity` bytes: false when one would have to (a row
-// of many short runs in a wide world), and the texts are then unfinished.
-bool encodeRowBlock(Map map, int Xsize, int top, int count, std::array<std::string, encodeBlockHeight>& texts,
-                    std::size_t capacity);
-
 // Grid row y as its row line, appended to `out`, which is handed to `flush`
-// whenever it reaches `flushBytes`; for rows too long for encodeRowBlock.
-// Reads across the grid (slow); false when `flush` fails.
-bool encodeRowStreaming(Map map, int Xsize, int y, std::string& out, std::size_t flushBytes,
-                        const std::function<bool(std::string&)>& flush);
+// whenever it reaches `flushBytes`; for rows of more short runs than a
+// block of the grid encoder may hold. Reads across the grid (slow); false
+// when `flush` fails.
+bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std::string& out,
+                        std::size_t flushBytes, const std::function<bool(std::string&)>& flush);
 
 // The rows of a block being read, straight from the system: pages are mapped
 // as they are first written, so a file whose rows reach only a few columns

@@ -5,6 +5,7 @@
 #include "core/blocks.h"
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
+#include "persistence/grid_encoder.h"
 #include "persistence/journal.h"
 #include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
@@ -52,48 +53,31 @@ void showSaveProblem(const std::string& firstLine, const std::string& secondLine
 bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, const InventorySlots& Inventory,
                    int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
                    const std::int16_t* biomeMap, const std::function<void()>& progress) {
-    // All the memory a save takes beside the grid is set aside here, before
-    // a byte is written: the out buffer and one fixed room per row text.
     std::string out;
     out.reserve(2 * flushBytes);
     // Lines end as the system's text files do; readers take either ending.
     const std::string_view lineEnd = textLineEnding();
     out = std::to_string(Xsize);
     out += lineEnd;
-    const std::size_t capacity = rowTextCapacity(Xsize);
-    std::array<std::string, encodeBlockHeight> rowTexts;
-    for (std::string& text : rowTexts) text.reserve(capacity);
-    const auto writeOut = [&](std::string& bytes) {
-        if (!writeAtomicFile(file, bytes)) return false;
-        bytes.clear();
-        return true;
-    };
     int shownProgress = -1;
-    const auto rowDone = [&](int y) {
+    const std::function<void(int)> rowDone = [&](int y) {
         const int shown = y / 3;
         if (shown != shownProgress) {
             if (progress) progress();
             shownProgress = shown;
         }
     };
-    for (int top = 0; top < Ysize; top += encodeBlockHeight) {
-        const int count = std::min(encodeBlockHeight, Ysize - top);
-        if (!encodeRowBlock(map, Xsize, top, count, rowTexts, capacity)) {
-            // Rows of more short runs than their room holds: one at a time,
-            // straight through the out buffer.
-            for (int r = 0; r < count; ++r) {
-                if (!encodeRowStreaming(map, Xsize, top + r, out, flushBytes, writeOut)) return false;
-                if (out.size() >= flushBytes && !writeOut(out)) return false;
-                rowDone(top + r);
+    const bool gridWritten =
+        encodeGrid(map, Xsize, lineEnd, gridEncoderThreads(), true, [&](int y, std::string_view text) {
+            out += text;
+            if (out.size() >= flushBytes) {
+                if (!writeAtomicFile(file, out)) return false;
+                out.clear();
             }
-            continue;
-        }
-        for (int r = 0; r < count; ++r) {
-            out += rowTexts[static_cast<std::size_t>(r)];
-            if (out.size() >= flushBytes && !writeOut(out)) return false;
-            rowDone(top + r);
-        }
-    }
+            rowDone(y);
+            return true;
+        });
+    if (!gridWritten) return false;
     out += lineEnd;
     out += std::to_string(PosX) + ' ' + std::to_string(PosY);
     out += lineEnd;
