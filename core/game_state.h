@@ -2,6 +2,8 @@
 // loading picture, the text table and the variables of one game.
 #pragma once
 
+#include "core/memory.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -42,19 +44,20 @@ inline bool insideWorld(long long x, long long y, int Xsize) {
     return x >= 0 && x < Xsize && y >= 0 && y < Ysize;
 }
 
-// Memory that starts as zeros (air): taken with calloc, so the system maps a
-// wide world's pages as zeros on demand and whatever fills the grid is the
-// first to write each cell, instead of a memset before it.
+// Memory that starts as zeros (air): taken from allocateGridMemory (mapped
+// memory, in huge pages where the system has them), so the system maps a wide
+// world's pages as zeros on demand and whatever fills the grid is the first to
+// write each cell, instead of a memset before it.
 template <typename T> struct ZeroedAllocator {
     using value_type = T;
     ZeroedAllocator() = default;
     template <typename U> ZeroedAllocator(const ZeroedAllocator<U>&) {}
     T* allocate(std::size_t count) {
-        void* memory = std::calloc(count, sizeof(T));
+        void* memory = allocateGridMemory(count * sizeof(T));
         if (!memory) throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, std::size_t) { std::free(memory); }
+    void deallocate(T* memory, std::size_t count) { freeGridMemory(memory, count * sizeof(T)); }
     // Value-initialising is a no-op: the memory is zero already.
     template <typename U> void construct(U*) noexcept {}
     template <typename U, typename... Args> void construct(U* place, Args&&... args) {

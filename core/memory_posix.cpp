@@ -1,6 +1,8 @@
 #include "core/memory.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <vector>
 
 bool memoryFits(std::initializer_list<std::size_t> blocks) {
@@ -20,4 +22,42 @@ bool memoryFits(std::initializer_list<std::size_t> blocks) {
     }
     for (void* block : taken) std::free(block);
     return fits;
+}
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+// Smaller grids gain nothing from huge pages and are better left to calloc.
+constexpr std::size_t mappedFrom = 4 * hugePage;
+
+} // namespace
+
+void* allocateGridMemory(std::size_t bytes) {
+    if (bytes < mappedFrom) return std::calloc(bytes, 1);
+    if (bytes > SIZE_MAX - 2 * hugePage) return nullptr;
+    // Whole huge pages, mapped with room to start on a 2 MiB boundary; what
+    // is left before and after goes back.
+    const std::size_t whole = (bytes + hugePage - 1) & ~(hugePage - 1);
+    const std::size_t mapped = whole + hugePage;
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t aligned = (address + hugePage - 1) & ~(hugePage - 1);
+    if (aligned > address) munmap(start, aligned - address);
+    const std::uintptr_t end = address + mapped;
+    const std::uintptr_t used = aligned + whole;
+    if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), used - aligned, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void freeGridMemory(void* memory, std::size_t bytes) {
+    if (!memory) return;
+    if (bytes < mappedFrom) {
+        std::free(memory);
+        return;
+    }
+    munmap(memory, (bytes + hugePage - 1) & ~(hugePage - 1));
 }

@@ -1,5 +1,7 @@
 #include "core/memory.h"
 
+#include <cstdlib>
+
 #include <emscripten/heap.h>
 #include <malloc.h>
 
@@ -17,4 +19,12 @@ bool memoryFits(std::initializer_list<std::size_t> blocks) {
         needed += size;
     }
     return needed <= most;
+}
+
+void* allocateGridMemory(std::size_t bytes) {
+    return std::calloc(bytes, 1);
+}
+
+void freeGridMemory(void* memory, std::size_t) {
+    std::free(memory);
 }

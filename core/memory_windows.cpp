@@ -5,6 +5,8 @@
 // committed, and given back).
 #include "core/memory.h"
 
+#include <cstdlib>
+
 #include <vector>
 #include <windows.h>
 
@@ -28,4 +30,12 @@ bool memoryFits(std::initializer_list<std::size_t> blocks) {
     }
     for (void* block : reserved) VirtualFree(block, 0, MEM_RELEASE);
     return fits;
+}
+
+void* allocateGridMemory(std::size_t bytes) {
+    return std::calloc(bytes, 1);
+}
+
+void freeGridMemory(void* memory, std::size_t) {
+    std::free(memory);
 }

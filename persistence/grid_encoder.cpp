@@ -145,16 +145,16 @@ constexpr bool simdBuilt = false;
 #endif
 
 template <std::uint32_t (*continuing)(const BlockId*, const BlockId*)>
-bool encode(Map map, int Xsize, GridBlock& block, std::size_t budget, std::string_view lineEnd) {
+bool encode(Map map, int Xsize, GridBlock& block, std::string_view lineEnd) {
     const int top = block.top;
-    if (top < 0 || top + gridBlockRows > Ysize || block.skip < 0 || block.skip >= gridBlockRows || Xsize < 1)
+    if (top < 0 || top + gridBlockRows > Ysize || block.skip < 0 || block.skip >= gridBlockRows ||
+        Xsize < 1 || 5 + lineEnd.size() > tokenRoom)
         std::abort();
     // The rows this block writes; the ones before `skip` belong to the block
     // before it.
     const std::uint32_t rowsOfBlock = ~std::uint32_t{0} << block.skip;
     std::array<int, gridBlockRows> starts{};
-    for (RowText& row : block.rows) row.clear();
-    std::size_t written = 0;
+    block.clear();
     const BlockId* previous = map[0] + top;
     for (int x = 1; x < Xsize; ++x) {
         // Columns lie 600 bytes apart, too far for the processor to fetch
@@ -167,41 +167,80 @@ bool encode(Map map, int Xsize, GridBlock& block, std::size_t budget, std::strin
         }
         const BlockId* column = map[x] + top;
         std::uint32_t ended = ~continuing(column, previous) & rowsOfBlock;
-        if (ended != 0) {
-            if (written > budget) return false;
-            do {
-                const int r = std::countr_zero(ended);
-                ended &= ended - 1;
-                RowText& text = block.rows[static_cast<std::size_t>(r)];
-                const std::size_t bytes =
-                    writeRun(text.room(tokenRoom), previous[r], x - starts[static_cast<std::size_t>(r)]);
-                text.advance(bytes);
-                written += bytes;
-                starts[static_cast<std::size_t>(r)] = x;
-            } while (ended != 0);
+        while (ended != 0) {
+            const int r = std::countr_zero(ended);
+            ended &= ended - 1;
+            char* out = block.room(r, tokenRoom);
+            if (!out) return false;
+            block.advance(r, writeRun(out, previous[r], x - starts[static_cast<std::size_t>(r)]));
+            starts[static_cast<std::size_t>(r)] = x;
         }
         previous = column;
     }
     for (int r = block.skip; r < gridBlockRows; ++r) {
-        RowText& text = block.rows[static_cast<std::size_t>(r)];
-        text.advance(
-            writeRun(text.room(tokenRoom), previous[r], Xsize - starts[static_cast<std::size_t>(r)]));
-        char* end = text.room(5 + lineEnd.size());
-        std::memcpy(end, "-1000", 5);
-        std::memcpy(end + 5, lineEnd.data(), lineEnd.size());
-        text.advance(5 + lineEnd.size());
+        char* out = block.room(r, tokenRoom);
+        if (!out) return false;
+        block.advance(r, writeRun(out, previous[r], Xsize - starts[static_cast<std::size_t>(r)]));
+        out = block.room(r, tokenRoom);
+        if (!out) return false;
+        std::memcpy(out, "-1000", 5);
+        std::memcpy(out + 5, lineEnd.data(), lineEnd.size());
+        block.advance(r, 5 + lineEnd.size());
     }
     return true;
 }
 
 } // namespace
 
-void RowText::grow(std::size_t needed) {
-    const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{4096}});
-    std::unique_ptr<char[]> bytes(new char[capacity]);
-    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-    bytes_ = std::move(bytes);
-    capacity_ = capacity;
+void GridBlock::reserve(std::size_t budget) {
+    const auto chunks = static_cast<std::uint32_t>(
+        std::min<std::size_t>(std::max<std::size_t>(budget / gridChunkBytes, gridBlockRows), noChunk - 1));
+    if (chunks <= chunkCount_) return;
+    buffer_.reset();
+    next_.reset();
+    used_.reset();
+    chunkCount_ = 0;
+    // Raw bytes: the system maps the pages as the text reaches them.
+    buffer_.reset(new char[std::size_t{chunks} * gridChunkBytes]);
+    next_.reset(new std::uint32_t[chunks]);
+    used_.reset(new std::uint32_t[chunks]);
+    chunkCount_ = chunks;
+    clear();
+}
+
+void GridBlock::clear() {
+    chunksUsed_ = 0;
+    first_.fill(noChunk);
+    cursors_.fill(Cursor{});
+}
+
+void GridBlock::closeChunk(const Cursor& cursor) {
+    if (cursor.chunk == noChunk) return;
+    const char* start = buffer_.get() + std::size_t{cursor.chunk} * gridChunkBytes;
+    used_[cursor.chunk] = static_cast<std::uint32_t>(cursor.at - start);
+}
+
+bool GridBlock::nextChunk(int r) {
+    if (chunksUsed_ >= chunkCount_) return false;
+    Cursor& cursor = cursors_[static_cast<std::size_t>(r)];
+    const std::uint32_t chunk = chunksUsed_++;
+    closeChunk(cursor);
+    if (cursor.chunk == noChunk)
+        first_[static_cast<std::size_t>(r)] = chunk;
+    else
+        next_[cursor.chunk] = chunk;
+    next_[chunk] = noChunk;
+    cursor.chunk = chunk;
+    cursor.at = buffer_.get() + std::size_t{chunk} * gridChunkBytes;
+    cursor.end = cursor.at + gridChunkBytes;
+    return true;
+}
+
+bool GridBlock::forEachPiece(int r, const std::function<bool(std::string_view)>& piece) {
+    closeChunk(cursors_[static_cast<std::size_t>(r)]);
+    for (std::uint32_t chunk = first_[static_cast<std::size_t>(r)]; chunk != noChunk; chunk = next_[chunk])
+        if (!piece({buffer_.get() + std::size_t{chunk} * gridChunkBytes, used_[chunk]})) return false;
+    return true;
 }
 
 void gridBlockRowsOf(int index, int& top, int& skip) {
@@ -213,11 +252,10 @@ bool gridEncoderHasSimd() {
     return simdBuilt;
 }
 
-bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::size_t budget,
-                     std::string_view lineEnd, bool simd) {
+bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::string_view lineEnd, bool simd) {
     gridBlockRowsOf(index, block.top, block.skip);
-    return simd ? encode<continuingSimd>(map, Xsize, block, budget, lineEnd)
-                : encode<continuingScalar>(map, Xsize, block, budget, lineEnd);
+    return simd ? encode<continuingSimd>(map, Xsize, block, lineEnd)
+                : encode<continuingScalar>(map, Xsize, block, lineEnd);
 }
 
 std::size_t gridBlockBudget(int Xsize) {
@@ -248,8 +286,10 @@ class GridPipeline {
   public:
     GridPipeline(Map map, int Xsize, std::string_view lineEnd, bool simd,
                  const std::function<bool(int, std::string_view)>& row)
-        : map_(map), Xsize_(Xsize), lineEnd_(lineEnd), simd_(simd), row_(row),
-          budget_(gridBlockBudget(Xsize)) {}
+        : map_(map), Xsize_(Xsize), lineEnd_(lineEnd), simd_(simd), row_(row) {
+        // Both blocks' room is taken here, before any helper thread starts.
+        for (GridBlock& block : blocks_) block.reserve(gridBlockBudget(Xsize));
+    }
 
     bool run(int threads) {
         for (int index = 0; index < gridBlockCount; index += 2) {
@@ -286,7 +326,7 @@ class GridPipeline {
     Encoded encodeCaught(int index, GridBlock& block) {
         Encoded encoded;
         try {
-            encoded.whole = encodeGridBlock(map_, Xsize_, index, block, budget_, lineEnd_, simd_);
+            encoded.whole = encodeGridBlock(map_, Xsize_, index, block, lineEnd_, simd_);
         } catch (...) {
             encoded.failure = std::current_exception();
         }
@@ -301,14 +341,21 @@ class GridPipeline {
         std::string slow;
         for (int r = skip; r < gridBlockRows; ++r) {
             if (encoded.whole) {
-                if (!row_(top + r, block.rows[static_cast<std::size_t>(r)].view())) return false;
+                if (!block.forEachPiece(r, [&](std::string_view piece) { return row_(top + r, piece); }))
+                    return false;
                 continue;
             }
             // Rows of more short runs than a block's room holds: one at a time.
+            // Handed on in pieces, so a row takes no more memory than a chunk.
             slow.clear();
-            encodeRowStreaming(map_, Xsize_, top + r, lineEnd_, slow, slow.max_size(),
-                               [](std::string&) { return true; });
-            if (!row_(top + r, slow)) return false;
+            const auto piece = [&](std::string& text) {
+                const bool more = row_(top + r, text);
+                text.clear();
+                return more;
+            };
+            if (!encodeRowStreaming(map_, Xsize_, top + r, lineEnd_, slow, gridChunkBytes, piece) ||
+                !row_(top + r, slow))
+                return false;
         }
         return true;
     }
@@ -318,7 +365,6 @@ class GridPipeline {
     std::string_view lineEnd_;
     bool simd_;
     const std::function<bool(int, std::string_view)>& row_;
-    std::size_t budget_;
     std::array<GridBlock, 2> blocks_;
 };
 

@@ -14,36 +14,52 @@
 #include <memory>
 #include <string_view>
 
-// A row's text as it grows: raw bytes, grown by doubling (no zero-filling).
-class RowText {
-  public:
-    const char* data() const { return bytes_.get(); }
-    std::size_t size() const { return size_; }
-    std::string_view view() const { return {bytes_.get(), size_}; }
-    void clear() { size_ = 0; }
-    // Room for `more` bytes after the end; returns where they go.
-    char* room(std::size_t more) {
-        if (size_ + more > capacity_) grow(size_ + more);
-        return bytes_.get() + size_;
-    }
-    void advance(std::size_t bytes) { size_ += bytes; }
-    std::size_t capacity() const { return capacity_; }
-
-  private:
-    void grow(std::size_t needed);
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// A block of grid rows and their texts.
+// A block of grid rows and their texts. The texts live in one buffer taken
+// before encoding starts, on the saving thread (the helper thread never
+// allocates, so it adds no memory the save did not count): each row a chain
+// of chunks handed out in order.
 constexpr int gridBlockRows = 32;
-struct GridBlock {
+constexpr std::size_t gridChunkBytes = 16384;
+class GridBlock {
+  public:
     // Rows top .. top+31; the first `skip` were in the block before (the last
     // block of 300 rows overlaps it), their texts are left empty.
     int top = 0;
     int skip = 0;
-    std::array<RowText, gridBlockRows> rows;
+
+    // Room for `budget` bytes of text, kept for the blocks after.
+    void reserve(std::size_t budget);
+    // Every row empty.
+    void clear();
+    // Room for `bytes` (at most a chunk) after row r's end, or null when the
+    // buffer is used up.
+    char* room(int r, std::size_t bytes) {
+        Cursor& cursor = cursors_[static_cast<std::size_t>(r)];
+        if (static_cast<std::size_t>(cursor.end - cursor.at) < bytes && !nextChunk(r)) return nullptr;
+        return cursor.at;
+    }
+    void advance(int r, std::size_t bytes) { cursors_[static_cast<std::size_t>(r)].at += bytes; }
+    // Row r's text, piece by piece, while `piece` says so.
+    bool forEachPiece(int r, const std::function<bool(std::string_view)>& piece);
+
+  private:
+    struct Cursor {
+        char* at = nullptr;
+        char* end = nullptr;
+        std::uint32_t chunk = noChunk;
+    };
+    static constexpr std::uint32_t noChunk = ~std::uint32_t{0};
+    bool nextChunk(int r);
+    void closeChunk(const Cursor& cursor);
+
+    std::unique_ptr<char[]> buffer_;
+    std::uint32_t chunkCount_ = 0;
+    std::uint32_t chunksUsed_ = 0;
+    // Per chunk: the next of its row, and the bytes it holds.
+    std::unique_ptr<std::uint32_t[]> next_;
+    std::unique_ptr<std::uint32_t[]> used_;
+    std::array<std::uint32_t, gridBlockRows> first_{};
+    std::array<Cursor, gridBlockRows> cursors_{};
 };
 
 // How many blocks the grid's 300 rows take, and block i's rows.
@@ -54,15 +70,16 @@ void gridBlockRowsOf(int index, int& top, int& skip);
 bool gridEncoderHasSimd();
 
 // The row lines of block `index` (runs, then -1000 and `lineEnd`), read from
-// the grid once, column by column in memory order. False when the block's
-// text would pass `budget` bytes (rows of many short runs in a wide world);
-// its texts are then unfinished. `simd` false takes the scalar comparison
-// (the tests compare the two).
-bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::size_t budget,
-                     std::string_view lineEnd, bool simd = true);
+// the grid once, column by column in memory order, into the room the block
+// has reserved. False when the text would not fit (rows of many short runs
+// in a wide world); its texts are then unfinished. `simd` false takes the
+// scalar comparison (the tests compare the two).
+bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::string_view lineEnd,
+                     bool simd = true);
 
-// The grid's row lines in order, each handed to `row` (its number and text)
-// as soon as it is whole: blocks two at a time, the second encoded on a
+// The grid's row lines in order, handed to `row` (the row's number and a
+// piece of its text; a row may come in several pieces) as soon as each is
+// whole: blocks two at a time, the second encoded on a
 // thread of its own when `threads` is 2 (and a thread can be had). A block
 // whose text would pass its budget is encoded row by row instead. False when
 // `row` says so. Lack of memory throws std::bad_alloc.
@@ -70,10 +87,13 @@ bool encodeGrid(Map map, int Xsize, std::string_view lineEnd, int threads, bool 
                 const std::function<bool(int y, std::string_view text)>& row);
 // 2 where the machine has two processors or more, else 1.
 int gridEncoderThreads();
+// The helper thread's stack, as large as the system gives a thread by
+// default (8 MiB); counted in what a save needs.
+constexpr std::size_t gridHelperStackBytes = std::size_t{8} << 20;
 
 // What a block's text may take before the save writes its rows one by one
-// instead (slow, only for hand-built worlds of many short runs): two blocks
-// are in hand at once.
+// instead (slow, only for hand-built worlds of many short runs): two blocks'
+// buffers of this size are taken for a save.
 std::size_t gridBlockBudget(int Xsize);
 
 // A number in decimal and the space that follows every token of a save file,

@@ -21,7 +21,8 @@ constexpr std::size_t saveFlushBytes = std::size_t{1} << 20;
 void appendToken(std::string& out, int value);
 
 // What saving needs beside the grid, at most: two blocks of row texts
-// (grid_encoder.h) and the buffer they are written out of.
+// (grid_encoder.h), the helper thread's stack and the buffer the texts are
+// written out of.
 std::size_t saveWorkingBytes(int Xsize);
 
 // Grid row y as its row line, appended to `out`, which is handed to `flush`

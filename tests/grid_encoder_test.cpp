@@ -35,15 +35,20 @@ std::string referenceGrid(Map map, int Xsize, const std::string& lineEnd) {
 }
 
 std::string encodedGrid(Map map, int Xsize, const std::string& lineEnd, int threads, bool simd) {
+    // A row may come in pieces, each with its row's number; rows in order.
     std::string text;
-    int expected = 0;
-    const bool whole = encodeGrid(map, Xsize, lineEnd, threads, simd, [&](int y, std::string_view row) {
-        EXPECT_EQ(y, expected++) << "rows in order";
-        text += row;
+    int last = -1;
+    const bool whole = encodeGrid(map, Xsize, lineEnd, threads, simd, [&](int y, std::string_view piece) {
+        EXPECT_TRUE(y == last || y == last + 1) << "row " << y << " after row " << last;
+        if (y != last) {
+            EXPECT_TRUE(last < 0 || text.ends_with(lineEnd)) << "row " << last << " ended";
+        }
+        last = y;
+        text += piece;
         return true;
     });
     EXPECT_TRUE(whole);
-    EXPECT_EQ(expected, Ysize);
+    EXPECT_EQ(last, Ysize - 1);
     return text;
 }
 
