@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-void storeRun(BlockId* row, int Xsize, int first, int last, BlockId block) {
-    if (first < 0 || last > Xsize) std::abort();
-    std::fill(row + first, row + std::max(first, last), block);
-}
-
 void storeBiomeRun(std::int16_t* biomeMap, int Xsize, int first, int last, std::int16_t id) {
     if (first < 0 || last > Xsize) std::abort();
     std::fill(biomeMap + first, biomeMap + std::max(first, last), id);

@@ -5,8 +5,11 @@
 #include "persistence/content_hash.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +48,23 @@ class TokenReader {
         const char* p = cur_;
         const bool negative = *p == '-';
         if (negative) ++p;
+        // Up to seven digits and what follows them, all eight bytes at once
+        // (ids and run lengths have at most seven digits).
+        if (end_ - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t digitValues = word - 0x3030303030303030u;
+            // A byte's high bit is set unless it is '0' to '9'.
+            const std::uint64_t notDigit =
+                (digitValues | (digitValues + 0x7676767676767676u)) & 0x8080808080808080u;
+            const int count = std::countr_zero(notDigit) / 8;
+            if (count > 0 && count < 8 && isSpace(p[count])) {
+                cur_ = p + count;
+                const long long value = eightDigits(digitValues << (8 * (8 - count)));
+                out = negative ? -value : value;
+                return true;
+            }
+        }
         const char* digits = p;
         long long value = 0;
         while (p < end_ && p - digits < 18 && static_cast<unsigned>(*p - '0') < 10)
@@ -69,6 +89,15 @@ class TokenReader {
     bool readFailed() const { return readFailed_; }
 
   private:
+    // Eight digits' values (0 to 9, the first in the lowest byte) as one
+    // number, in three multiplications.
+    static long long eightDigits(std::uint64_t values) {
+        values = values * 10 + (values >> 8);
+        values = (((values & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
+                  (((values >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >>
+                 32;
+        return static_cast<long long>(values);
+    }
     // A table, not six comparisons: this runs for every byte of a save.
     static bool isSpace(char c) { return spaceTable[static_cast<unsigned char>(c)]; }
     static constexpr std::array<bool, 256> spaceTable = [] {
