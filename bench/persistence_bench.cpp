@@ -3,7 +3,8 @@
 // - save: reading every grid cell once, plus writing the file's bytes raw
 //   (temporary file, fsync, rename);
 // - load: reading the file's bytes, plus writing every cell of a freshly
-//   allocated grid once.
+//   allocated grid once (its pages faulted in as it goes);
+// - load into a grid whose pages are in place: the same, into that grid.
 // And the peak memory of each, in a child process, beside the grid's own
 // 600 bytes a column. 100,000 columns always; 1,000,000 only when asked for
 // with VORNDALE_BENCH_MILLION=1 (it needs about 1.3 GB and a minute).
@@ -65,6 +66,7 @@ void saveAndLoad(benchmark::State& state) {
     BenchWorld w = generateBenchWorld(text, width, 5);
     Settings settings;
     double saveSeconds = 0, loadSeconds = 0, saveBaseline = 0, loadBaseline = 0;
+    double touchedLoadSeconds = 0, touchedBaseline = 0;
     std::size_t fileBytes = 0;
     for (auto _ : state) {
         auto start = BenchClock::now();
@@ -100,6 +102,21 @@ void saveAndLoad(benchmark::State& state) {
             benchmark::DoNotOptimize(fresh.cells.data());
             loadBaseline += secondsSince(start);
         }
+
+        // The same two into a grid whose pages are in place already.
+        World touched = allocateWorld(width);
+        std::fill(touched.cells.begin(), touched.cells.end(), BlockId{1});
+        start = BenchClock::now();
+        if (!load(touched, w, text, width, settings)) state.SkipWithError("the load failed");
+        touchedLoadSeconds += secondsSince(start);
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(streamFile("Saves/raw.txtsave"));
+        {
+            BlockId value = 0;
+            for (BlockId& cell : touched.cells) cell = value++;
+            benchmark::DoNotOptimize(touched.cells.data());
+        }
+        touchedBaseline += secondsSince(start);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
@@ -107,6 +124,8 @@ void saveAndLoad(benchmark::State& state) {
     state.counters["load_ms"] = loadSeconds / runs * 1e3;
     state.counters["save_ratio"] = saveSeconds / saveBaseline;
     state.counters["load_ratio"] = loadSeconds / loadBaseline;
+    state.counters["load_touched_ms"] = touchedLoadSeconds / runs * 1e3;
+    state.counters["load_touched_ratio"] = touchedLoadSeconds / touchedBaseline;
 
     // Peak memory beside the grid, each in a fresh child.
     const double grid = 600.0 * width;

@@ -26,19 +26,18 @@ constexpr long long int32Max = std::numeric_limits<std::int32_t>::max();
 // Save files are streamed through this much memory, whatever their size.
 constexpr std::size_t streamBufferBytes = std::size_t{1} << 20;
 
-// One row of the file into `row`; false when the file breaks off or holds
-// something else than a row. Returns where the row's cells end in `end`.
-bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
+// One row of the file into row r of `rows`; false when the file breaks off
+// or holds something else than a row.
+bool readRow(TokenReader& in, RowBlock& rows, int y, int Xsize) {
+    rows.startRow(y);
     long long x = 0;
     for (;;) {
         long long block = 0;
         if (!in.integer(block) || block < int16Min || block > int16Max) return false;
-        if (block == -1000) {
-            end = static_cast<int>(std::min<long long>(x, Xsize));
-            return true;
-        }
+        if (block == -1000) return true;
         if (block == worldBorderId || block == bedrockId) {
-            if (x < Xsize) row[x] = static_cast<BlockId>(block);
+            if (x < Xsize)
+                rows.addRun(static_cast<int>(x), static_cast<int>(x) + 1, static_cast<BlockId>(block));
             ++x;
             continue;
         }
@@ -48,7 +47,7 @@ bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
         count = std::clamp<long long>(count, 0, Xsize);
         const long long runEnd = std::min<long long>(x + count, Xsize);
         if (x < runEnd)
-            storeRun(row, Xsize, static_cast<int>(x), static_cast<int>(runEnd), static_cast<BlockId>(block));
+            rows.addRun(static_cast<int>(x), static_cast<int>(runEnd), static_cast<BlockId>(block));
         x = std::max(x, runEnd);
     }
 }
@@ -57,27 +56,19 @@ bool readRow(TokenReader& in, BlockId* row, int Xsize, int& end) {
 // tiles. Cells that a short row does not reach keep what they hold (air).
 LoadResult readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
                     const std::string& caption) {
-    // A row's cells are all written up to where it ends, and nothing past
-    // that is read.
-    const RowBuffer rows(static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(Xsize));
-    if (!rows.data()) return LoadResult::OutOfMemory;
-    std::vector<int> rowEnds(rowBlockHeight);
+    RowBlock rows(map, Xsize);
+    if (!rows.ok()) return LoadResult::OutOfMemory;
     int shownProgress = -1;
-    for (int top = 0; top < Ysize; top += rowBlockHeight) {
-        const int count = std::min(rowBlockHeight, Ysize - top);
-        for (int r = 0; r < count; ++r) {
-            const int y = top + r;
-            // The first token of a row counts as the row's start for the picture.
-            const int progress = y * 100 / (Ysize - 1);
-            if (progress != shownProgress) {
-                loadingScreen(loadMap, reScreen, caption);
-                shownProgress = progress;
-            }
-            if (!readRow(in, rows.data() + static_cast<std::size_t>(r) * Xsize, Xsize, rowEnds[r]))
-                return LoadResult::NotASave;
+    for (int y = 0; y < Ysize; ++y) {
+        // The first token of a row counts as the row's start for the picture.
+        const int progress = y * 100 / (Ysize - 1);
+        if (progress != shownProgress) {
+            loadingScreen(loadMap, reScreen, caption);
+            shownProgress = progress;
         }
-        copyRowsIn(map, Xsize, top, count, rows.data(), rows.size(), rowEnds);
+        if (!readRow(in, rows, y, Xsize)) return LoadResult::NotASave;
     }
+    rows.finish();
     return LoadResult::Loaded;
 }
 
@@ -179,8 +170,7 @@ std::optional<int> saveWidthFromBytes(std::string_view bytes) {
 }
 
 std::size_t loadWorkingBytes(int Xsize) {
-    return static_cast<std::size_t>(rowBlockHeight) * static_cast<std::size_t>(std::max(Xsize, 0)) *
-               sizeof(BlockId) +
+    return std::max<std::size_t>(4 * static_cast<std::size_t>(std::max(Xsize, 0)), 64) * 8 +
            streamBufferBytes;
 }
 

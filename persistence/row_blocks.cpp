@@ -1,6 +1,7 @@
 #include "persistence/row_blocks.h"
 
 #include "core/blocks.h"
+#include "persistence/cell_runs.h"
 #include "persistence/grid_encoder.h"
 
 #include <algorithm>
@@ -8,11 +9,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
 constexpr int prefetchDistance = 16;
-constexpr int rowPrefetchDistance = 256;
 
 // A run's key: its id, or for the world border and bedrock, which are written
 // one token a cell, a value no cell holds, so that no cell continues them.
@@ -29,7 +30,7 @@ void appendRun(std::string& out, int key, int length) {
     appendToken(out, length);
 }
 
-// Eight cells of eight rows (`stride` apart) into eight columns, from row
+// Eight cells of eight rows (from x on) into eight columns, from row
 // `offset` down: an 8x8 transpose in three rounds of interleaving, in the
 // compiler's vector types (SSE2 natively, SIMD128 in WebAssembly).
 using EightCells = BlockId __attribute__((vector_size(16)));
@@ -63,9 +64,9 @@ EightCells high64(EightCells a, EightCells b) {
     return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-void transposeEight(const BlockId* rows, std::size_t stride, const Map columns, int offset) {
+void transposeEight(const BlockId* const* rows, int x, const Map columns, int offset) {
     std::array<EightCells, 8> a;
-    for (std::size_t r = 0; r < 8; ++r) a[r] = loadEight(rows + r * stride);
+    for (std::size_t r = 0; r < 8; ++r) a[r] = loadEight(rows[r] + x);
     const EightCells b0 = low16(a[0], a[1]), b1 = high16(a[0], a[1]);
     const EightCells b2 = low16(a[2], a[3]), b3 = high16(a[2], a[3]);
     const EightCells b4 = low16(a[4], a[5]), b5 = high16(a[4], a[5]);
@@ -116,53 +117,151 @@ bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std
     return true;
 }
 
-void copyRowsIn(Map map, int Xsize, int top, int count, const BlockId* rows, std::size_t rowsSize,
-                const std::vector<int>& rowEnds) {
-    if (top < 0 || count < 0 || top + count > Ysize || rowEnds.size() < static_cast<std::size_t>(count) ||
-        rowsSize < static_cast<std::size_t>(count) * static_cast<std::size_t>(Xsize))
-        std::abort();
-    int reach = 0;
-    for (int r = 0; r < count; ++r) {
-        if (rowEnds[r] < 0 || rowEnds[r] > Xsize) std::abort();
-        reach = std::max(reach, rowEnds[r]);
+namespace {
+
+// A run as the pool keeps it.
+struct RunRecord {
+    std::int32_t end;
+    BlockId id;
+    BlockId unused;
+};
+static_assert(sizeof(RunRecord) == 8);
+
+// Columns moved at a time: 300 rows of them, with room for a run's last
+// eight-cell store, are 80 KB.
+constexpr int tileWidth = 128;
+
+} // namespace
+
+RowBlock::RowBlock(Map map, int Xsize)
+    : map_(map), Xsize_(std::max(Xsize, 0)),
+      // A row has at most one run a cell: a pool always holds a whole row.
+      capacity_(std::max<std::size_t>(2 * static_cast<std::size_t>(Xsize_), 64)),
+      pools_{RowBuffer(capacity_ * sizeof(RunRecord) / sizeof(BlockId)),
+             RowBuffer(capacity_ * sizeof(RunRecord) / sizeof(BlockId))},
+      tile_(Ysize), next_(Ysize) {
+    static_assert(tileRoom >= tileWidth + 8);
+}
+
+RowBlock::~RowBlock() {
+    waitForCopy();
+}
+
+void RowBlock::waitForCopy() {
+    if (copier_.joinable()) copier_.join();
+}
+
+void RowBlock::startRow(int y) {
+    if (y != current_ + 1 || y >= Ysize) std::abort();
+    current_ = y;
+    rows_[static_cast<std::size_t>(y)] = Row{used_, 0, 0};
+}
+
+void RowBlock::addRun(int first, int last, BlockId block) {
+    if (current_ < 0) std::abort();
+    Row& row = rows_[static_cast<std::size_t>(current_)];
+    if (first != row.end || last < first || last > Xsize_) std::abort();
+    if (last == first) return;
+    row.end = last;
+    auto* records = reinterpret_cast<RunRecord*>(pools_[static_cast<std::size_t>(active_)].data());
+    if (row.runs > 0 && records[row.first + row.runs - 1].id == block) {
+        records[row.first + row.runs - 1].end = last;
+        return;
     }
-    const auto stride = static_cast<std::size_t>(Xsize);
-    const bool wholeRows =
-        std::all_of(rowEnds.begin(), rowEnds.begin() + count, [&](int end) { return end == Xsize; });
+    if (used_ == capacity_) {
+        // The pool is full: its whole rows go into the grid, and this row's
+        // runs to the front of the other pool, once that one is in.
+        waitForCopy();
+        const int full = active_;
+        active_ = 1 - active_;
+        auto* fresh = reinterpret_cast<RunRecord*>(pools_[static_cast<std::size_t>(active_)].data());
+        std::memcpy(fresh, records + row.first, row.runs * sizeof(RunRecord));
+        records = fresh;
+        row.first = 0;
+        used_ = row.runs;
+        if (used_ == capacity_) std::abort();
+        const int top = pending_;
+        const int count = current_ - pending_;
+        pending_ = current_;
+        try {
+            copier_ = std::thread([this, full, top, count] { copyIn(full, top, count); });
+        } catch (const std::system_error&) {
+            // No thread to be had (the browser has none): here and now.
+            copyIn(full, top, count);
+        }
+    }
+    records[used_++] = RunRecord{last, block, 0};
+    ++row.runs;
+}
+
+void RowBlock::finish() {
+    waitForCopy();
+    copyIn(active_, pending_, current_ + 1 - pending_);
+    pending_ = current_ + 1;
+    used_ = 0;
+}
+
+void RowBlock::copyIn(int pool, int top, int count) {
+    if (top < 0 || count < 0 || top + count > Ysize) std::abort();
+    if (count == 0) return;
+    const auto* records = reinterpret_cast<const RunRecord*>(pools_[static_cast<std::size_t>(pool)].data());
+    bool wholeRows = true;
+    for (int r = 0; r < count; ++r)
+        wholeRows = wholeRows && rows_[static_cast<std::size_t>(top + r)].end == Xsize_;
     if (!wholeRows) {
         // Only a broken or hand-made file has short rows: write what they hold.
         for (int r = 0; r < count; ++r) {
-            const BlockId* row = rows + static_cast<std::size_t>(r) * stride;
-            for (int x = 0; x < rowEnds[r]; ++x) map[x][top + r] = row[x];
+            const Row& row = rows_[static_cast<std::size_t>(top + r)];
+            int x = 0;
+            for (std::size_t i = 0; i < row.runs; ++i) {
+                const RunRecord& record = records[row.first + i];
+                for (; x < record.end; ++x) map_[x][top + r] = record.id;
+            }
         }
         return;
     }
-    // Eight columns at a time, eight rows by eight turned over in registers;
-    // rows past a multiple of eight and the last columns one cell at a time.
+    auto& tile = tile_;
+    auto& next = next_;
+    for (int r = 0; r < count; ++r)
+        next[static_cast<std::size_t>(r)] = rows_[static_cast<std::size_t>(top + r)].first;
     const int wholeEights = count / 8 * 8;
-    int x = 0;
-    for (; x + 8 <= reach; x += 8) {
-        if (x + prefetchDistance + 8 <= reach) {
-            for (int c = 0; c < 8; ++c) {
-                __builtin_prefetch(map[x + prefetchDistance + c] + top, 1);
-                __builtin_prefetch(map[x + prefetchDistance + c] + top + count - 1, 1);
+    for (int x0 = 0; x0 < Xsize_; x0 += tileWidth) {
+        const int x1 = std::min(x0 + tileWidth, Xsize_);
+        // The next tile's columns, each a stretch of count cells.
+        for (int x = x1; x < std::min(x1 + tileWidth, Xsize_); ++x)
+            for (int r = 0; r < count; r += 32) __builtin_prefetch(map_[x] + top + r, 1);
+        // Each row's cells x0 to x1 - 1 from its runs, eight cells a store
+        // (a run's last store may reach past it; the next run or the tile's
+        // spare room takes that).
+        for (int r = 0; r < count; ++r) {
+            BlockId* cells = tile[static_cast<std::size_t>(r)].data();
+            std::size_t& i = next[static_cast<std::size_t>(r)];
+            for (int x = x0; x < x1;) {
+                const RunRecord& record = records[i];
+                const int end = std::min(record.end, x1);
+                const EightCells eight = {record.id, record.id, record.id, record.id,
+                                          record.id, record.id, record.id, record.id};
+                for (int at = x - x0; at < end - x0; at += 8) storeEight(cells + at, eight);
+                x = end;
+                if (record.end == end) ++i;
             }
         }
-        // The rows are read as count streams at once, more than the
-        // processor follows by itself: a cache line of each, 32 columns on.
-        if (x % 32 == 0 && x + rowPrefetchDistance < reach)
-            for (int r = 0; r < count; ++r)
-                __builtin_prefetch(rows + static_cast<std::size_t>(r) * stride + x + rowPrefetchDistance);
-        for (int r = 0; r < wholeEights; r += 8)
-            transposeEight(rows + static_cast<std::size_t>(r) * stride + x, stride, map + x, top + r);
-        for (int r = wholeEights; r < count; ++r) {
-            const BlockId* row = rows + static_cast<std::size_t>(r) * stride;
-            for (int c = 0; c < 8; ++c) map[x + c][top + r] = row[x + c];
+        const int width = x1 - x0;
+        int c = 0;
+        std::array<const BlockId*, 8> eightRows{};
+        for (; c + 8 <= width; c += 8) {
+            for (int r = 0; r < wholeEights; r += 8) {
+                for (int k = 0; k < 8; ++k)
+                    eightRows[static_cast<std::size_t>(k)] = tile[static_cast<std::size_t>(r + k)].data();
+                transposeEight(eightRows.data(), c, map_ + x0 + c, top + r);
+            }
+            for (int r = wholeEights; r < count; ++r)
+                for (int k = 0; k < 8; ++k)
+                    map_[x0 + c + k][top + r] =
+                        tile[static_cast<std::size_t>(r)][static_cast<std::size_t>(c + k)];
         }
-    }
-    for (; x < reach; ++x) {
-        BlockId* column = map[x] + top;
-        const BlockId* cell = rows + x;
-        for (int r = 0; r < count; ++r, cell += stride) column[r] = *cell;
+        for (; c < width; ++c)
+            for (int r = 0; r < count; ++r)
+                map_[x0 + c][top + r] = tile[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     }
 }

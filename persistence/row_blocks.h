@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Small enough that the buffer stays a few percent of the grid (32 MB at a
@@ -50,8 +51,56 @@ class RowBuffer {
     std::size_t size_ = 0;
 };
 
-// Reading: row r of `rows` into grid row top+r, as far as rowEnds[r]
-// (cells a row of the file did not reach keep what they hold). A range
-// outside the grid is a fault of the caller and ends the program.
-void copyRowsIn(Map map, int Xsize, int top, int count, const BlockId* rows, std::size_t rowsSize,
-                const std::vector<int>& rowEnds);
+// The rows being read, kept as their runs (where each ends and its id, eight
+// bytes a run) in two pools of two runs a column, and moved into the grid
+// whenever a pool is full and at the end: as many rows at a time as the pool
+// held (a generated world's rows have a run every 30 cells or so, so dozens),
+// through a tile of cells that stays in the cache, so each column's cells are
+// written in one stretch. A full pool is moved in on a thread of its own
+// while the rows after it are read into the other (one after the other
+// where no thread can be had).
+class RowBlock {
+  public:
+    RowBlock(Map map, int Xsize);
+    ~RowBlock();
+    RowBlock(const RowBlock&) = delete;
+    RowBlock& operator=(const RowBlock&) = delete;
+    // False when the memory was not there.
+    bool ok() const { return pools_[0].data() && pools_[1].data(); }
+    // Row y starts empty; rows come in order from 0.
+    void startRow(int y);
+    // Cells first to last - 1 of the current row hold `block`. Each run
+    // starts where the row's last ended; anything else is a fault of the
+    // caller and ends the program, as does a range outside the row.
+    void addRun(int first, int last, BlockId block);
+    // Every whole row into the grid.
+    void finish();
+
+  private:
+    struct Row {
+        std::size_t first = 0;
+        std::size_t runs = 0;
+        int end = 0;
+    };
+    static constexpr int tileRoom = 136;
+    // Rows top to top + count - 1, whose runs are in pool `pool`, into the
+    // grid, each as far as it reached (cells a row of the file did not reach
+    // keep what they hold).
+    void copyIn(int pool, int top, int count);
+    void waitForCopy();
+
+    Map map_;
+    int Xsize_;
+    std::size_t capacity_;
+    std::array<RowBuffer, 2> pools_;
+    int active_ = 0;
+    std::array<Row, Ysize> rows_{};
+    // Taken here, so the thread that moves rows in never allocates.
+    std::vector<std::array<BlockId, tileRoom>> tile_;
+    std::vector<std::size_t> next_;
+    std::thread copier_;
+    // Rows [pending_, current_) are whole and not yet in the grid.
+    int pending_ = 0;
+    int current_ = -1;
+    std::size_t used_ = 0;
+};
