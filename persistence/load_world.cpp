@@ -6,6 +6,7 @@
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
 #include "persistence/cell_runs.h"
+#include "persistence/grid_encoder.h"
 #include "persistence/row_blocks.h"
 #include "persistence/token_reader.h"
 
@@ -170,8 +171,10 @@ std::optional<int> saveWidthFromBytes(std::string_view bytes) {
 }
 
 std::size_t loadWorkingBytes(int Xsize) {
-    return std::max<std::size_t>(4 * static_cast<std::size_t>(std::max(Xsize, 0)), 64) * 8 +
-           streamBufferBytes;
+    // Two pools of two runs a column (row_blocks.h), the tile, the thread
+    // that moves rows in, and the file's buffer.
+    return 2 * std::max<std::size_t>(2 * static_cast<std::size_t>(std::max(Xsize, 0)), 64) * 8 +
+           std::size_t{Ysize} * 136 * sizeof(BlockId) + gridHelperStackBytes + streamBufferBytes;
 }
 
 std::size_t persistenceWorkingBytes(int Xsize) {

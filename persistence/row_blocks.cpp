@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int prefetchDistance = 16;
-
 // A run's key: its id, or for the world border and bedrock, which are written
 // one token a cell, a value no cell holds, so that no cell continues them.
 int runKey(BlockId id) {

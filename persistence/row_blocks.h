@@ -12,9 +12,6 @@
 #include <thread>
 #include <vector>
 
-// Small enough that the buffer stays a few percent of the grid (32 MB at a
-// million columns), large enough that a tile's column is a cache line.
-constexpr int rowBlockHeight = 16;
 // A save's text goes to the file whenever this much has been formatted.
 constexpr std::size_t saveFlushBytes = std::size_t{1} << 20;
 
