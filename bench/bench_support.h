@@ -4,8 +4,10 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "console/world_view.h"
 #include "core/game_state.h"
 #include "core/text_table.h"
+#include "interaction/movement.h"
 #include "worldgen/terrain.h"
 
 #include <chrono>
@@ -47,6 +49,37 @@ struct BenchWorld {
     InventorySlots inventory{};
     LoadMap loadMap = initialLoadMap();
     bool reScreen = false;
+};
+
+// The world loop's state and its two steps, at view distance 6.
+struct PlayLoop {
+    const TextTable& text;
+    BenchWorld& w;
+    int width;
+    bool running = true;
+    int mineSpeed = 5000;
+    bool drawInventory = false;
+    int chosenSlot = 0;
+    int wasdmode = 0;
+    bool reScreen = true;
+
+    // The frame, drawn and flushed.
+    void drawFrame() {
+        draw(w.world.map(), text, w.PosX, w.PosY, 6, width, "Vorndale Beta 1.2.2", drawInventory, chosenSlot,
+             w.inventory, static_cast<std::int16_t>(wasdmode), reScreen, w.world.biomes());
+        flushConsole();
+    }
+    // Move acting on `key`.
+    void move(char key) {
+        consoleTypeAhead(std::string(1, key));
+        Move(w.world.map(), text, w.PosX, w.PosY, running, mineSpeed, 6, width, "Vorndale Beta 1.2.2",
+             drawInventory, chosenSlot, w.inventory, wasdmode, reScreen, w.world.biomes());
+    }
+    // One pass of the world loop for `key`.
+    void key(char key) {
+        drawFrame();
+        move(key);
+    }
 };
 
 // Generation on whatever console is started.

@@ -28,28 +28,6 @@ class NoWaitTerminal : public ConsoleBackend {
     std::unique_ptr<ConsoleBackend> terminal_;
 };
 
-struct Play {
-    const TextTable& text;
-    BenchWorld& w;
-    int width;
-    bool running = true;
-    int mineSpeed = 5000;
-    bool drawInventory = false;
-    int chosenSlot = 0;
-    int wasdmode = 0;
-    bool reScreen = true;
-
-    // One pass of the world loop for `key`.
-    void key(char key) {
-        draw(w.world.map(), text, w.PosX, w.PosY, 6, width, "Vorndale Beta 1.2.2", drawInventory, chosenSlot,
-             w.inventory, static_cast<std::int16_t>(wasdmode), reScreen, w.world.biomes());
-        flushConsole();
-        consoleTypeAhead(std::string(1, key));
-        Move(w.world.map(), text, w.PosX, w.PosY, running, mineSpeed, 6, width, "Vorndale Beta 1.2.2",
-             drawInventory, chosenSlot, w.inventory, wasdmode, reScreen, w.world.biomes());
-    }
-};
-
 // Keys that leave the world as they found it, so every round is alike:
 // walking one step right and back on the sand where the player starts;
 // mining the stone to the left in a hollow deep down and putting it back
@@ -69,7 +47,7 @@ void keysWithAndWithoutJournal(benchmark::State& state, const std::string& keys)
         w.PosY = 200;
         w.world.map()[w.PosX][w.PosY] = 0;
     }
-    Play play{text, w, width};
+    PlayLoop play{text, w, width};
     Journal journal;
     JournalBase base;
     journal.start("Vorndale Beta 1.2.2", "bench", base);

@@ -64,27 +64,16 @@ void walkFiftyColumns(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         BenchWorld w = generateBenchWorld(text, 400, 5);
-        int PosX = 100;
-        int PosY = 0;
-        while (w.world.map()[PosX][PosY + 1] == 0) ++PosY;
-        bool running = true;
-        int mineSpeed = 5000;
-        bool drawInventory = false;
-        int chosenSlot = 0;
-        int wasdmode = 0;
-        bool reScreen = true;
-        draw(w.world.map(), text, PosX, PosY, 6, 400, "Vorndale Beta 1.2.2", drawInventory, chosenSlot,
-             w.inventory, 0, reScreen, w.world.biomes());
-        flushConsole();
+        w.PosX = 100;
+        w.PosY = 0;
+        while (w.world.map()[w.PosX][w.PosY + 1] == 0) ++w.PosY;
+        PlayLoop play{text, w, 400};
+        play.drawFrame();
         state.ResumeTiming();
         for (int step = 0; step < 50; ++step) {
             const std::size_t before = terminal.bytesWritten();
-            consoleTypeAhead("d");
-            Move(w.world.map(), text, PosX, PosY, running, mineSpeed, 6, 400, "Vorndale Beta 1.2.2",
-                 drawInventory, chosenSlot, w.inventory, wasdmode, reScreen, w.world.biomes());
-            draw(w.world.map(), text, PosX, PosY, 6, 400, "Vorndale Beta 1.2.2", drawInventory, chosenSlot,
-                 w.inventory, 0, reScreen, w.world.biomes());
-            flushConsole();
+            play.move('d');
+            play.drawFrame();
             bytes += terminal.bytesWritten() - before;
             const ScreenModel& model = consoleModel();
             naive += naiveRepaint(model, model.usedWidth, model.usedHeight).size();

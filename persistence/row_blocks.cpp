@@ -1,7 +1,6 @@
 #include "persistence/row_blocks.h"
 
 #include "core/blocks.h"
-#include "persistence/cell_runs.h"
 #include "persistence/grid_encoder.h"
 
 #include <algorithm>
@@ -218,10 +217,11 @@ void RowBlock::copyIn(int pool, int top, int count) {
         }
         return;
     }
-    auto& tile = tile_;
-    auto& next = next_;
-    for (int r = 0; r < count; ++r)
-        next[static_cast<std::size_t>(r)] = rows_[static_cast<std::size_t>(top + r)].first;
+    std::array<const BlockId*, Ysize> tileRows{};
+    for (int r = 0; r < count; ++r) {
+        next_[static_cast<std::size_t>(r)] = rows_[static_cast<std::size_t>(top + r)].first;
+        tileRows[static_cast<std::size_t>(r)] = tile_[static_cast<std::size_t>(r)].data();
+    }
     const int wholeEights = count / 8 * 8;
     for (int x0 = 0; x0 < Xsize_; x0 += tileWidth) {
         const int x1 = std::min(x0 + tileWidth, Xsize_);
@@ -232,8 +232,8 @@ void RowBlock::copyIn(int pool, int top, int count) {
         // (a run's last store may reach past it; the next run or the tile's
         // spare room takes that).
         for (int r = 0; r < count; ++r) {
-            BlockId* cells = tile[static_cast<std::size_t>(r)].data();
-            std::size_t& i = next[static_cast<std::size_t>(r)];
+            BlockId* cells = tile_[static_cast<std::size_t>(r)].data();
+            std::size_t& i = next_[static_cast<std::size_t>(r)];
             for (int x = x0; x < x1;) {
                 const RunRecord& record = records[i];
                 const int end = std::min(record.end, x1);
@@ -246,20 +246,14 @@ void RowBlock::copyIn(int pool, int top, int count) {
         }
         const int width = x1 - x0;
         int c = 0;
-        std::array<const BlockId*, 8> eightRows{};
         for (; c + 8 <= width; c += 8) {
-            for (int r = 0; r < wholeEights; r += 8) {
-                for (int k = 0; k < 8; ++k)
-                    eightRows[static_cast<std::size_t>(k)] = tile[static_cast<std::size_t>(r + k)].data();
-                transposeEight(eightRows.data(), c, map_ + x0 + c, top + r);
-            }
+            for (int r = 0; r < wholeEights; r += 8)
+                transposeEight(tileRows.data() + r, c, map_ + x0 + c, top + r);
             for (int r = wholeEights; r < count; ++r)
                 for (int k = 0; k < 8; ++k)
-                    map_[x0 + c + k][top + r] =
-                        tile[static_cast<std::size_t>(r)][static_cast<std::size_t>(c + k)];
+                    map_[x0 + c + k][top + r] = tileRows[static_cast<std::size_t>(r)][c + k];
         }
         for (; c < width; ++c)
-            for (int r = 0; r < count; ++r)
-                map_[x0 + c][top + r] = tile[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            for (int r = 0; r < count; ++r) map_[x0 + c][top + r] = tileRows[static_cast<std::size_t>(r)][c];
     }
 }

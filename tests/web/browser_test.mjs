@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launchChromium, screen, serve } from './page.mjs';
+import { checker, launchChromium, screen, serve, sleep, waitFor } from './page.mjs';
 
 const [webFolder, linuxGame] = process.argv.slice(2);
 if (!webFolder || !linuxGame) {
@@ -16,25 +16,8 @@ if (!webFolder || !linuxGame) {
   process.exit(2);
 }
 
-let failures = 0;
-function check(condition, what, detail = '') {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) {
-    failures += 1;
-    if (detail) console.log(detail);
-  }
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(page, text, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if ((await screen(page)).includes(text)) return true;
-    await sleep(50);
-  }
-  return false;
-}
+const checks = checker();
+const { check } = checks;
 
 // The colours of the cell at column x of the first row holding `text`.
 function cellColours(page, text, offset) {
@@ -232,5 +215,5 @@ try {
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'All browser checks passed.' : `${failures} browser check(s) failed.`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(checks.failures === 0 ? 'All browser checks passed.' : `${checks.failures} browser check(s) failed.`);
+process.exit(checks.failures === 0 ? 0 : 1);

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchChromium, screen, serve } from './page.mjs';
+import { checker, launchChromium, screen, serve, sleep, waitFor } from './page.mjs';
 
 const [webFolder, linuxGame] = process.argv.slice(2);
 if (!webFolder || !linuxGame) {
@@ -22,25 +22,8 @@ if (!webFolder || !linuxGame) {
 }
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-let failures = 0;
-function check(condition, what, detail = '') {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) {
-    failures += 1;
-    if (detail) console.log(detail);
-  }
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(page, text, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if ((await screen(page)).includes(text)) return true;
-    await sleep(50);
-  }
-  return false;
-}
+const checks = checker();
+const { check } = checks;
 
 // The steps of the script: how many journal entries each makes, whether its
 // last key mines, its keys.
@@ -214,5 +197,5 @@ try {
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'All journal checks passed.' : `${failures} journal check(s) failed.`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(checks.failures === 0 ? 'All journal checks passed.' : `${checks.failures} journal check(s) failed.`);
+process.exit(checks.failures === 0 ? 0 : 1);

@@ -62,3 +62,28 @@ export function screen(page) {
     return rows.join('\n');
   });
 }
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Whether the page's terminal shows `text` within `timeoutMs`.
+export async function waitFor(page, text, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if ((await screen(page)).includes(text)) return true;
+    await sleep(50);
+  }
+  return false;
+}
+
+// Prints each check as it passes or fails, and counts the failures.
+export function checker() {
+  const checks = { failures: 0 };
+  checks.check = (condition, what, detail = '') => {
+    console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
+    if (!condition) {
+      checks.failures += 1;
+      if (detail) console.log(detail);
+    }
+  };
+  return checks;
+}
