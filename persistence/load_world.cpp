@@ -11,6 +11,7 @@
 #include "persistence/token_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -27,9 +28,31 @@ constexpr long long int32Max = std::numeric_limits<std::int32_t>::max();
 // Save files are streamed through this much memory, whatever their size.
 constexpr std::size_t streamBufferBytes = std::size_t{1} << 20;
 
+// The grid's tokens, taken from the reader in batches; the reader's position
+// is right after the last token handed out whenever a row has ended.
+class GridTokens {
+  public:
+    explicit GridTokens(TokenReader& in) : in_(in) {}
+    bool integer(long long& value) {
+        if (at_ == count_) {
+            at_ = 0;
+            count_ = in_.plainIntegers(values_.data(), values_.size());
+            if (count_ == 0) return in_.integer(value);
+        }
+        value = values_[at_++];
+        return true;
+    }
+
+  private:
+    TokenReader& in_;
+    std::array<long long, 256> values_{};
+    std::size_t at_ = 0;
+    std::size_t count_ = 0;
+};
+
 // One row of the file into row r of `rows`; false when the file breaks off
 // or holds something else than a row.
-bool readRow(TokenReader& in, RowBlock& rows, int y, int Xsize) {
+bool readRow(GridTokens& in, RowBlock& rows, int y, int Xsize) {
     rows.startRow(y);
     long long x = 0;
     for (;;) {
@@ -59,6 +82,7 @@ LoadResult readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool&
                     const std::string& caption) {
     RowBlock rows(map, Xsize);
     if (!rows.ok()) return LoadResult::OutOfMemory;
+    GridTokens tokens(in);
     int shownProgress = -1;
     for (int y = 0; y < Ysize; ++y) {
         // The first token of a row counts as the row's start for the picture.
@@ -67,7 +91,7 @@ LoadResult readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool&
             loadingScreen(loadMap, reScreen, caption);
             shownProgress = progress;
         }
-        if (!readRow(in, rows, y, Xsize)) return LoadResult::NotASave;
+        if (!readRow(tokens, rows, y, Xsize)) return LoadResult::NotASave;
     }
     rows.finish();
     return LoadResult::Loaded;

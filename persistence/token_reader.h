@@ -78,6 +78,19 @@ class TokenReader {
         return true;
     }
 
+    // The tokens integer() would read next, as long as they are plain
+    // numbers of at most seven digits (an optional "-" before them) well
+    // inside the buffer, into `out` (room for `room` of them); stops after a
+    // -1000, the end of a row. Returns how many; none where the next token
+    // needs integer() itself. The grid is nearly all such tokens: their ends
+    // are found 64 bytes at a time, so one token's digits never wait for the
+    // last token's.
+    std::size_t plainIntegers(long long* out, std::size_t room);
+    // Whether plainIntegers finds the ends of tokens with SIMD (SSE2,
+    // WebAssembly SIMD) in this build; `simd` false takes the plain way.
+    static bool hasSimd();
+    std::size_t plainIntegers(long long* out, std::size_t room, bool simd);
+
     // Whether only whitespace is left (a read error counts as the end).
     bool atEnd() { return !skipSpace(); }
 
