@@ -381,6 +381,11 @@ void SetConsoleFontSize(int size) {
     if (console.backend) console.backend->setFontSize(size);
 }
 
+void setConsolePlayExtent(int columns, int rows) {
+    if (state().replaying) return;
+    if (state().backend) state().backend->setPlayExtent(columns, rows);
+}
+
 void SetConsolePosition(int x, int y, int width, int height) {
     if (state().replaying) return;
     if (state().recording) state().record.windowPositions.push_back({x, y, width, height});

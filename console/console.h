@@ -67,6 +67,10 @@ class ConsoleBackend {
     // the window), where the platform has a font of its own (the Windows
     // console); a terminal's size is its own.
     virtual void setFontSize(int) {}
+    // How large the play screen is at the play font (0 x 0: it follows the
+    // terminal's size), where the platform picks its font to fit it (the
+    // browser page).
+    virtual void setPlayExtent(int, int) {}
     // Where the console window stands and how large it is, in pixels, where
     // the platform has such a window (the Windows console).
     virtual void placeWindow(int, int, int, int) {}
@@ -125,6 +129,10 @@ void SetConsoleFontSize(int size);
 void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
                             const std::string& smallerViewDistance);
 void SetConsolePosition(int x, int y, int width, int height);
+// The play screen's columns and rows at the play font, or 0 x 0 when the
+// view distance follows the terminal; a backend that picks its font (the
+// browser page) sizes it to show this whole.
+void setConsolePlayExtent(int columns, int rows);
 int consoleFontSize();
 // How many rows and columns the player's terminal shows now (at most the
 // model's size).

@@ -5,6 +5,7 @@
 // page stays alive while the game waits.
 #include "console/console.h"
 #include "console/terminal_frame.h"
+#include "console/world_view.h"
 
 #include <emscripten.h>
 
@@ -32,6 +33,14 @@ EM_JS(int, webTakeInput, (char* buffer, int capacity), {
 EM_JS(void, webWrite, (const char* text), { Module.vorndale.write(UTF8ToString(text)); });
 
 EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
+// The font the game asks for (30 in play and the menus, 10 in the
+// screenshot view), the play screen's size at the view distance in force
+// (0 x 0 when that follows the page) and the screenshot view's: the page
+// sizes its font so that the screen asked for fits, and resizes the
+// terminal at once.
+EM_JS(void, webFitFont, (int size, int playColumns, int playRows, int shotColumns, int shotRows), {
+    Module.vorndale.fitFont(size, playColumns, playRows, shotColumns, shotRows);
+});
 EM_JS(int, webRows, (), { return Module.vorndale.rows(); });
 EM_JS(int, webColumns, (), { return Module.vorndale.columns(); });
 
@@ -152,6 +161,18 @@ class WebBackend : public ConsoleBackend {
         }
     }
 
+    // The window is the page: the font is what changes its rows and columns.
+    void setFontSize(int size) override {
+        fontSize_ = size;
+        fitFont();
+    }
+    void setPlayExtent(int columns, int rows) override {
+        if (columns == playColumns_ && rows == playRows_) return;
+        playColumns_ = columns;
+        playRows_ = rows;
+        fitFont();
+    }
+
     void sleep(int milliseconds) override { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
     std::int64_t milliseconds() override { return static_cast<std::int64_t>(emscripten_get_now()); }
     int terminalRows() override { return webRows(); }
@@ -162,6 +183,15 @@ class WebBackend : public ConsoleBackend {
     }
 
   private:
+    void fitFont() {
+        // The screenshot view's frame: its view distance is always 29.
+        const FrameExtent shot = playFrameExtent(29);
+        webFitFont(fontSize_, playColumns_, playRows_, shot.columns, shot.rows);
+    }
+
+    int fontSize_ = 30;
+    int playColumns_ = -1;
+    int playRows_ = -1;
     TerminalFrame frame_;
     std::vector<ScreenCell> shadow_;
     std::vector<std::vector<unsigned char>> pending_;

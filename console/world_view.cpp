@@ -45,13 +45,19 @@ void printInventory(bool drawInventory, int chosenSlot, const InventorySlots& in
 
 } // namespace
 
-int fittingViewDistance(int rows, int columns) {
+FrameExtent playFrameExtent(int viewDistance) {
     // The open inventory grid is 41 columns wide, "+----" seven times after
     // five spaces, and the frame 2v + 13 rows high.
     constexpr int inventoryGridWidth = 41;
+    const int v = std::clamp(viewDistance, 0, (ScreenModel::height - 13) / 2);
+    return FrameExtent{std::max(inventoryGridWidth, worldWindowMargin(v) + 2 * (2 * v + 5)), 2 * v + 13};
+}
+
+int fittingViewDistance(int rows, int columns) {
     for (int v = (ScreenModel::height - 13) / 2; v > 0; --v) {
-        const int width = std::max(inventoryGridWidth, worldWindowMargin(v) + 2 * (2 * v + 5));
-        if (2 * v + 13 <= rows && width <= std::min(columns, static_cast<int>(ScreenModel::width))) return v;
+        const FrameExtent frame = playFrameExtent(v);
+        if (frame.rows <= rows && frame.columns <= std::min(columns, static_cast<int>(ScreenModel::width)))
+            return v;
     }
     return 0;
 }

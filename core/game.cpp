@@ -30,6 +30,17 @@
 
 namespace {
 
+// The play screen's size, for a console that fits its font to it (the
+// browser page); none while the view distance follows the terminal.
+void tellPlayExtent(const GameState& s) {
+    if (s.viewDistanceFit) {
+        setConsolePlayExtent(0, 0);
+        return;
+    }
+    const FrameExtent frame = playFrameExtent(s.viewDistance);
+    setConsolePlayExtent(frame.columns, frame.rows);
+}
+
 // What a key can change in the world: the player, the per-world settings,
 // the inventory and the cells around the player, where mining and placing
 // work. Compared before and after each key to count the changes autosaves
@@ -143,6 +154,7 @@ void worldLoop(GameState& s, World& world, Autosave& autosave, Journal& journal)
                     s.reScreen = true;
                 }
             }
+            tellPlayExtent(s);
             draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
                  s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
                  world.biomes());
@@ -169,11 +181,13 @@ void worldLoop(GameState& s, World& world, Autosave& autosave, Journal& journal)
 // Chooses the next world in the menus; false when the player exits.
 bool chooseWorld(GameState& s) {
     while (s.menuRunning) {
+        tellPlayExtent(s);
         const int before = s.viewDistance;
         mainMenu(s.mode, s.text, s.worldName, s.exit, s.language, s.menuRunning, s.viewDistance);
         // A view distance typed in Settings holds from then on.
         if (s.viewDistance != before) s.viewDistanceFit = false;
     }
+    tellPlayExtent(s);
     if (s.exit) return false;
     if (s.mode) createWorldMenu(s.worldName, s.text, s.seed, s.Xsize);
     s.worldDirectory = saveFilePath(s.worldName);

@@ -1,6 +1,7 @@
-// The page around the game: the terminal widget, the queue of what it
-// delivers to the game (console/terminal_backend_web.cpp), the player's
-// worlds kept in the browser's storage, and downloading and uploading them.
+// The page around the game: the terminal widget and its font, the queue of
+// what it delivers to the game (console/terminal_backend_web.cpp), the
+// settings from the page's address, the on-screen keys, the player's worlds
+// kept in the browser's storage, and downloading and uploading them.
 'use strict';
 
 (function () {
@@ -15,15 +16,87 @@
     theme['bright' + name[0].toUpperCase() + name.slice(1)] = palette[[0, 4, 2, 6, 1, 5, 3, 7][i] + 8];
   });
 
-  const term = new Terminal({ fontFamily: 'DejaVu Sans Mono, monospace', fontSize: 16, scrollback: 100,
+  // The font before the game asks for one, and wherever the screen it asks
+  // for does not fit at the smallest readable font.
+  const defaultFont = 16;
+  const smallestPlayFont = 10;
+  const smallestScreenshotFont = 5;
+  const largestFont = 96;
+  const term = new Terminal({ fontFamily: 'DejaVu Sans Mono, monospace', fontSize: defaultFont, scrollback: 100,
                               theme, cursorBlink: false });
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
   term.open(document.getElementById('terminal'));
   fit.fit();
-  term.focus();
   // For tests and players' own scripts.
   window.vorndaleTerminal = term;
+
+  // The game's window is the page: the font size the game asks for (30 in
+  // play and the menus, 10 in the screenshot view) becomes the largest font
+  // at which the screen it stands for fits: the play screen at the view
+  // distance in force, and for the screenshot view its whole frame at a third
+  // of the play font or less. Worked out again whenever the page's size
+  // changes.
+  let asked = { size: 30, playColumns: 0, playRows: 0, shotColumns: 0, shotRows: 0 };
+  function cellsAt(px) {
+    term.options.fontSize = px;
+    return fit.proposeDimensions();
+  }
+  // The largest font from `low` to `high` showing columns x rows, or 0.
+  function largestFitting(columns, rows, low, high) {
+    const fits = (px) => {
+      const cells = cellsAt(px);
+      return cells && cells.cols >= columns && cells.rows >= rows;
+    };
+    if (high < low || !fits(low)) return 0;
+    while (low < high) {
+      const middle = Math.ceil((low + high) / 2);
+      if (fits(middle)) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+  function playFont() {
+    if (asked.playColumns <= 0) return defaultFont;
+    return largestFitting(asked.playColumns, asked.playRows, smallestPlayFont, largestFont) || defaultFont;
+  }
+  function refit() {
+    showKeys(keysWanted());
+    let px = playFont();
+    if (asked.size < 30 && asked.shotColumns > 0) {
+      const third = Math.floor(px / 3);
+      px = largestFitting(asked.shotColumns, asked.shotRows, smallestScreenshotFont, third) || px;
+    }
+    term.options.fontSize = px;
+    fit.fit();
+    window.vorndaleFont = px;
+  }
+
+  // On-screen keys: shown on touch screens, and where the page is narrower
+  // than the play screen at the smallest font; the bar's Keys button shows
+  // or hides them whatever the screen.
+  const body = document.body;
+  const keysToggle = document.getElementById('keys-toggle');
+  const touchScreen = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+  let keysChoice = null;
+  function keysWanted() {
+    if (keysChoice !== null) return keysChoice;
+    if (touchScreen) return true;
+    const columns = Math.max(asked.playColumns, 41);
+    const cells = cellsAt(smallestPlayFont);
+    return !!cells && cells.cols < columns;
+  }
+  function showKeys(shown) {
+    body.classList.toggle('keys', shown);
+    keysToggle.setAttribute('aria-pressed', String(shown));
+    const keys = document.getElementById('keys');
+    body.style.setProperty('--keys-height', shown ? keys.offsetHeight + 'px' : '0px');
+  }
+  if (!touchScreen) term.focus();
+  keysToggle.addEventListener('click', () => {
+    keysChoice = !body.classList.contains('keys');
+    refit();
+  });
 
   // What the game has not read yet: key chunks (each one key press, or
   // pasted text), resizes and the page being hidden.
@@ -40,7 +113,7 @@
   }
   term.onData((data) => push({ kind: 1, bytes: encoder.encode(data) }));
   term.onResize(() => push({ kind: 2 }));
-  window.addEventListener('resize', () => fit.fit());
+  window.addEventListener('resize', refit);
   // The page may be closed next: the game saves the open world.
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') push({ kind: 3 });
@@ -50,10 +123,31 @@
   // Phones' keyboards have no Escape key, which leaves a world.
   document.getElementById('escape').addEventListener('click', () => {
     push({ kind: 1, bytes: Uint8Array.of(27) });
-    term.focus();
+    if (!touchScreen) term.focus();
   });
+  // An on-screen key sends the byte its keyboard key sends. It takes no
+  // focus, so a phone's keyboard stays closed; a tap on the terminal opens
+  // it for the game's typed lines.
+  for (const button of document.querySelectorAll('#keys button')) {
+    const key = button.dataset.key;
+    const bytes = key === 'Escape' ? Uint8Array.of(27) : key === 'Enter' ? Uint8Array.of(13) : encoder.encode(key);
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => push({ kind: 1, bytes }));
+  }
 
-  const status = document.getElementById('status');
+  // Messages show under the bar, whole, for a while.
+  const statusLine = document.getElementById('status');
+  let statusTimer = 0;
+  const status = {
+    set textContent(text) {
+      statusLine.textContent = text;
+      clearTimeout(statusTimer);
+      if (text) statusTimer = setTimeout(() => { statusLine.textContent = ''; }, 8000);
+    },
+    get textContent() {
+      return statusLine.textContent;
+    },
+  };
   const worlds = document.getElementById('worlds');
   const savesFolder = '/vorndale/Saves';
 
@@ -64,7 +158,16 @@
       return [];
     }
   }
+  let listedFolderTime = null;
+  function savesFolderTime() {
+    try {
+      return Module.FS.stat(savesFolder).mtime.getTime();
+    } catch (e) {
+      return null;
+    }
+  }
   function listWorlds() {
+    listedFolderTime = savesFolderTime();
     const chosen = worlds.value;
     worlds.textContent = '';
     for (const name of savedWorlds()) {
@@ -74,6 +177,7 @@
     }
     if (chosen) worlds.value = chosen;
   }
+  window.vorndaleListWorlds = listWorlds;
   worlds.addEventListener('focus', listWorlds);
   worlds.addEventListener('mousedown', listWorlds);
 
@@ -138,8 +242,37 @@
     if (!file) return;
     status.textContent = await uploadWorld(file.name, new Uint8Array(await file.arrayBuffer()));
     event.target.value = '';
-    term.focus();
+    if (!touchScreen) term.focus();
   });
+
+  // Settings from the page's address, as the command line gives them:
+  // ?language=Deutsch&view-distance=fit&autosave=60. An address without any
+  // takes those of the last one that had them.
+  const settingNames = ['language', 'view-distance', 'autosave'];
+  const settingsKey = 'vorndale:settings';
+  function chosenSettings() {
+    const params = new URLSearchParams(location.search);
+    const fromAddress = {};
+    for (const name of settingNames) if (params.has(name)) fromAddress[name] = params.get(name);
+    try {
+      if (Object.keys(fromAddress).length) {
+        localStorage.setItem(settingsKey, JSON.stringify(fromAddress));
+        return fromAddress;
+      }
+      const kept = JSON.parse(localStorage.getItem(settingsKey) || '{}');
+      const settings = {};
+      for (const name of settingNames) if (typeof kept[name] === 'string') settings[name] = kept[name];
+      return settings;
+    } catch (e) {
+      return fromAddress;
+    }
+  }
+  const settings = chosenSettings();
+  const gameArguments = settingNames.filter((name) => name in settings).map((name) => `--${name}=${settings[name]}`);
+
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
 
   window.Module = {
     preRun: [function () {
@@ -151,15 +284,26 @@
     }],
     onRuntimeInitialized: function () {
       listWorlds();
-      Module.callMain([]);
+      Module.callMain(gameArguments);
     },
-    onExit: function () {
+    onExit: function (status) {
+      // Settings the game refused are not kept for the next visit.
+      if (status === 2) {
+        try {
+          localStorage.removeItem(settingsKey);
+        } catch (e) {}
+      }
       term.write('\x1b[0m\x1b[?25h\r\n\r\nThe game has ended. Reload the page to play again.');
       persist();
       window.vorndaleEnded = true;
     },
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    // What the game says on its error stream (a refused setting, above all)
+    // is for the player: on the page, in red.
+    printErr: (text) => {
+      console.error(text);
+      term.write('\x1b[0m\x1b[91m' + text.replace(/\n/g, '\r\n') + '\x1b[0m\r\n');
+    },
     vorndale: {
       waitForInput(timeoutMs) {
         if (events.length) return Promise.resolve(1);
@@ -187,11 +331,19 @@
         events.shift();
         return event;
       },
+      fitFont(size, playColumns, playRows, shotColumns, shotRows) {
+        asked = { size, playColumns, playRows, shotColumns, shotRows };
+        refit();
+      },
       discardKeys() {
         for (let i = events.length - 1; i >= 0; --i) if (events[i].kind === 1) events.splice(i, 1);
       },
       write(text) {
         term.write(text);
+        // A save renames its file into the saves folder: the drop-down
+        // follows as soon as the game shows its next screen.
+        const changed = savesFolderTime();
+        if (changed !== listedFolderTime) listWorlds();
       },
       rows() {
         return term.rows;

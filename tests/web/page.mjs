@@ -10,7 +10,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../../web/package.json'));
 const puppeteer = require('puppeteer-core');
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+                '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves `relativeFolder` on a free port of 127.0.0.1; nothing outside it.
 export function serve(relativeFolder) {
