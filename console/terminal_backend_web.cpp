@@ -38,9 +38,8 @@ EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
 // (0 x 0 when that follows the page) and the screenshot view's: the page
 // sizes its font so that the screen asked for fits, and resizes the
 // terminal at once.
-EM_JS(void, webFitFont, (int size, int playColumns, int playRows, int shotColumns, int shotRows), {
-    Module.vorndale.fitFont(size, playColumns, playRows, shotColumns, shotRows);
-});
+EM_JS(void, webFitFont, (int size, int playColumns, int playRows, int shotColumns, int shotRows),
+      { Module.vorndale.fitFont(size, playColumns, playRows, shotColumns, shotRows); });
 EM_JS(int, webRows, (), { return Module.vorndale.rows(); });
 EM_JS(int, webColumns, (), { return Module.vorndale.columns(); });
 

@@ -146,21 +146,20 @@ try {
   // It was left in mining mode, which the save keeps.
   check(await waitFor(page, 'Mining mode'), 'the saved world loads', await screen(page));
 
-  // The screenshot view does not fit this terminal at full size: it is
-  // shown at half size, two world rows a line.
+  // The screenshot view's small font fits its whole frame in this page.
   await press(page, 'Z', 500);
   const shot = await screen(page);
-  check(shot.includes('▀'), 'the screenshot view is shown at half size', shot);
+  check(!shot.includes('▀') && shot.split('\n').findIndex((line) => line.includes('+----+')) >= 62,
+        'the screenshot view is shown whole', shot);
   await press(page, 'Z', 500);
   check(await waitFor(page, 'Mining mode'), 'and Z returns to play');
 
-  // The page fits the terminal to the window and repaints at once.
-  const before = await page.evaluate(() => [window.vorndaleTerminal.cols, window.vorndaleTerminal.rows]);
+  // The page fits the font to the window and repaints at once.
+  const before = await page.evaluate(() => window.vorndaleTerminal.options.fontSize);
   await page.setViewport({ width: 700, height: 500 });
   await sleep(500);
-  const after = await page.evaluate(() => [window.vorndaleTerminal.cols, window.vorndaleTerminal.rows]);
-  check(after[0] < before[0] && after[1] < before[1], 'a smaller window gives a smaller terminal',
-        `${before} -> ${after}`);
+  const after = await page.evaluate(() => window.vorndaleTerminal.options.fontSize);
+  check(after < before, 'a smaller window gives a smaller font', `${before} -> ${after}`);
   check(await waitFor(page, 'Mining mode', 3000), 'and the play screen is drawn again', await screen(page));
   await page.setViewport({ width: 1000, height: 760 });
   await sleep(300);
