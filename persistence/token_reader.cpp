@@ -143,7 +143,7 @@ std::size_t TokenReader::plainIntegers(long long* out, std::size_t room, bool si
             // with a "-" before them or not.
             const bool negative = *start == '-';
             const char* const digits = start + (negative ? 1 : 0);
-            const long length = end - digits;
+            const std::ptrdiff_t length = end - digits;
             if (length < 1 || length > 7) {
                 cur_ = start;
                 return count;
