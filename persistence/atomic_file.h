@@ -82,6 +82,9 @@ void closeFile(int fd);
 // Up to `size` bytes from an open file: how many, 0 at its end, -1 on an
 // error (an interrupted read is tried again).
 long readFromFile(int fd, char* buffer, std::size_t size);
+// The same from `offset` on, leaving the position readFromFile reads from
+// where it was; several threads may call it at once.
+long readFromFileAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);
 
 // At most `maxBytes` of a regular file (opened as above); nothing when it
 // cannot be opened or is not a regular file. A longer file is cut off there.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <mutex>
 #include <windows.h>
 
 namespace {
@@ -214,6 +215,27 @@ void closeFile(int fd) {
 long readFromFile(int fd, char* buffer, std::size_t size) {
     const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
     return _read(fd, buffer, chunk);
+}
+
+long readFromFileAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+    // A read at an offset moves a synchronous handle's file pointer, which
+    // _read goes on from: it is put back, one read at a time.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> held(oneAtATime);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    LARGE_INTEGER here{};
+    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT)) return -1;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    const bool read = ReadFile(handle, buffer, chunk, &got, &at);
+    const DWORD error = read ? 0 : GetLastError();
+    SetFilePointerEx(handle, here, nullptr, FILE_BEGIN);
+    if (!read) return error == ERROR_HANDLE_EOF ? 0 : -1;
+    return static_cast<long>(got);
 }
 
 FileStatus fileStatus(const std::string& path, bool followLinks) {

@@ -6,6 +6,7 @@
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
 #include "persistence/cell_runs.h"
+#include "persistence/grid_decoder.h"
 #include "persistence/grid_encoder.h"
 #include "persistence/row_blocks.h"
 #include "persistence/token_reader.h"
@@ -76,19 +77,28 @@ bool readRow(GridTokens& in, RowBlock& rows, int y, int Xsize) {
     }
 }
 
-// Rows are read a block at a time and moved into the column-major grid in
-// tiles. Cells that a short row does not reach keep what they hold (air).
-LoadResult readGrid(TokenReader& in, Map map, int Xsize, LoadMap& loadMap, bool& reScreen,
-                    const std::string& caption) {
+// A grid as the game writes it is decoded from a cursor per row
+// (grid_decoder.h); any other is read a row after the other, a block of rows
+// at a time moved into the column-major grid in tiles. Cells that a short row
+// does not reach keep what they hold (air).
+LoadResult readGrid(TokenReader& in, const SaveBytes& bytes, Map map, int Xsize, LoadMap& loadMap,
+                    bool& reScreen, const std::string& caption) {
+    int shownProgress = -1;
+    auto showProgress = [&](int) { loadingScreen(loadMap, reScreen, caption); };
+    if (!in.atEnd()) {
+        const GridDecoding decoded =
+            decodeRegularGrid(bytes, in.position(), map, Xsize, 2, TokenReader::hasSimd(), showProgress);
+        if (decoded.decoded) return in.skipTo(decoded.end) ? LoadResult::Loaded : LoadResult::NotASave;
+        shownProgress = decoded.shownProgress;
+    }
     RowBlock rows(map, Xsize);
     if (!rows.ok()) return LoadResult::OutOfMemory;
     GridTokens tokens(in);
-    int shownProgress = -1;
     for (int y = 0; y < Ysize; ++y) {
         // The first token of a row counts as the row's start for the picture.
         const int progress = y * 100 / (Ysize - 1);
-        if (progress != shownProgress) {
-            loadingScreen(loadMap, reScreen, caption);
+        if (progress > shownProgress) {
+            showProgress(progress);
             shownProgress = progress;
         }
         if (!readRow(tokens, rows, y, Xsize)) return LoadResult::NotASave;
@@ -143,11 +153,11 @@ bool readAfterGrid(TokenReader& in, const TextTable& text, int& PosX, int& PosY,
                    InventorySlots& Inventory, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
                    int& mineSpeed, std::int16_t* biomeMap);
 
-LoadResult readWorldAfterWidth(TokenReader& in, Map map, const TextTable& text, int& PosX, int& PosY,
-                               int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
-                               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
-                               std::int16_t* biomeMap) {
-    if (const LoadResult grid = readGrid(in, map, Xsize, loadMap, reScreen, "  " + text[27]);
+LoadResult readWorldAfterWidth(TokenReader& in, const SaveBytes& bytes, Map map, const TextTable& text,
+                               int& PosX, int& PosY, int Xsize, InventorySlots& Inventory, LoadMap& loadMap,
+                               bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
+                               int& mineSpeed, std::int16_t* biomeMap) {
+    if (const LoadResult grid = readGrid(in, bytes, map, Xsize, loadMap, reScreen, "  " + text[27]);
         grid != LoadResult::Loaded)
         return grid;
     return readAfterGrid(in, text, PosX, PosY, Xsize, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
@@ -195,10 +205,13 @@ std::optional<int> saveWidthFromBytes(std::string_view bytes) {
 }
 
 std::size_t loadWorkingBytes(int Xsize) {
-    // Two pools of two runs a column (row_blocks.h), the tile, the thread
-    // that moves rows in, and the file's buffer.
-    return 2 * std::max<std::size_t>(2 * static_cast<std::size_t>(std::max(Xsize, 0)), 64) * 8 +
-           std::size_t{Ysize} * 136 * sizeof(BlockId) + gridHelperStackBytes + streamBufferBytes;
+    // The decoder's rows, or else two pools of two runs a column
+    // (row_blocks.h), the tile and the thread that moves rows in; and the
+    // file's buffer.
+    const std::size_t general =
+        2 * std::max<std::size_t>(2 * static_cast<std::size_t>(std::max(Xsize, 0)), 64) * 8 +
+        std::size_t{Ysize} * 136 * sizeof(BlockId) + gridHelperStackBytes;
+    return std::max(general, gridDecoderWorkingBytes()) + streamBufferBytes;
 }
 
 std::size_t persistenceWorkingBytes(int Xsize) {
@@ -228,8 +241,8 @@ LoadResult loadWorldIdentified(Map map, const TextTable& text, int& PosX, int& P
         in.hashEverything(hash);
         std::string_view skip;
         if (in.word(skip))
-            result = readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap, reScreen,
-                                         wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+            result = readWorldAfterWidth(in, FileSaveBytes(fd), map, text, PosX, PosY, Xsize, Inventory,
+                                         loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
         // What follows the last biome run still belongs to the file.
         if (result == LoadResult::Loaded && !in.drain()) result = LoadResult::NotASave;
         identity = hash.identity();
@@ -249,8 +262,9 @@ LoadResult loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& 
     TokenReader in(bytes);
     std::string_view skip;
     if (!in.word(skip)) return LoadResult::NotASave;
-    const LoadResult result = readWorldAfterWidth(in, map, text, PosX, PosY, Xsize, Inventory, loadMap,
-                                                  reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+    const LoadResult result =
+        readWorldAfterWidth(in, MemorySaveBytes(bytes), map, text, PosX, PosY, Xsize, Inventory, loadMap,
+                            reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
     if (result == LoadResult::Loaded) showLoaded(text);
     return result;
 }

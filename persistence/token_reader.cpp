@@ -66,7 +66,14 @@ std::uint64_t spacesSimd(const char* bytes) {
 
 } // namespace
 
-TokenReader::TokenReader(std::string_view bytes) : cur_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+std::uint64_t whitespaceMask(const char* bytes, bool simd) {
+    return simd ? spacesSimd(bytes) : spacesPlain(bytes);
+}
+
+TokenReader::TokenReader(std::string_view bytes) : begin_(bytes.data()) {
+    cur_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+}
 
 TokenReader::TokenReader(int fd, std::size_t bufferBytes)
     : fd_(fd), buffer_(std::max(bufferBytes, 2 * maxTokenBytes)), eof_(false) {
@@ -76,6 +83,7 @@ TokenReader::TokenReader(int fd, std::size_t bufferBytes)
 bool TokenReader::refill(const char* keep) {
     if (eof_) return false;
     const std::size_t kept = static_cast<std::size_t>(end_ - keep);
+    bufferOffset_ += static_cast<std::uint64_t>(keep - buffer_.data());
     std::memmove(buffer_.data(), keep, kept);
     {
         const long got = readFromFile(fd_, buffer_.data() + kept, buffer_.size() - kept);
@@ -109,6 +117,19 @@ bool TokenReader::longWord(const char* start, std::string_view& out) {
     return true;
 }
 
+bool TokenReader::skipTo(std::uint64_t position) {
+    for (;;) {
+        const std::uint64_t endOffset = bufferOffset_ + static_cast<std::uint64_t>(end_ - bufferStart());
+        if (position <= endOffset) {
+            if (position < bufferOffset_) return false;
+            cur_ = bufferStart() + (position - bufferOffset_);
+            return true;
+        }
+        cur_ = end_;
+        if (!refill(end_)) return false;
+    }
+}
+
 bool TokenReader::drain() {
     while (refill(end_)) {
     }
@@ -130,7 +151,7 @@ std::size_t TokenReader::plainIntegers(long long* out, std::size_t room, bool si
     const char* start = cur_;
     std::size_t count = 0;
     for (const char* block = cur_; block <= last; block += 64) {
-        std::uint64_t spaces = simd ? spacesSimd(block) : spacesPlain(block);
+        std::uint64_t spaces = whitespaceMask(block, simd);
         while (spaces != 0) {
             const char* const end = block + std::countr_zero(spaces);
             spaces &= spaces - 1;

@@ -13,6 +13,11 @@
 #include <string_view>
 #include <vector>
 
+// Bit i set where byte i of the 64 from `bytes` is whitespace (' ' and '\t'
+// to '\r'), found with SIMD (SSE2, WebAssembly SIMD) where `simd` is true
+// and the build has it.
+std::uint64_t whitespaceMask(const char* bytes, bool simd);
+
 class TokenReader {
   public:
     // No token of a save file comes near this; a longer one is not a save.
@@ -94,14 +99,14 @@ class TokenReader {
     // Whether only whitespace is left (a read error counts as the end).
     bool atEnd() { return !skipSpace(); }
 
-    // Every byte read from the file from now on (before the first read:
-    // all of them) also goes into `hash`.
-    void hashEverything(ContentHash& hash) { hash_ = &hash; }
-    // Reads the file to its end; false on a read error.
-    bool drain();
-    bool readFailed() const { return readFailed_; }
+    // Where the next byte to look at lies in the file (or the bytes).
+    std::uint64_t position() const {
+        return bufferOffset_ + static_cast<std::uint64_t>(cur_ - bufferStart());
+    }
+    // Moves on to `position` (not before position()), reading (and hashing)
+    // what lies between; false when the input ends before it or a read fails.
+    bool skipTo(std::uint64_t position);
 
-  private:
     // Eight digits' values (0 to 9, the first in the lowest byte) as one
     // number, in three multiplications.
     static long long eightDigits(std::uint64_t values) {
@@ -111,6 +116,16 @@ class TokenReader {
                  32;
         return static_cast<long long>(values);
     }
+
+    // Every byte read from the file from now on (before the first read:
+    // all of them) also goes into `hash`.
+    void hashEverything(ContentHash& hash) { hash_ = &hash; }
+    // Reads the file to its end; false on a read error.
+    bool drain();
+    bool readFailed() const { return readFailed_; }
+
+  private:
+    const char* bufferStart() const { return fd_ >= 0 ? buffer_.data() : begin_; }
     // A table, not six comparisons: this runs for every byte of a save.
     static bool isSpace(char c) { return spaceTable[static_cast<unsigned char>(c)]; }
     static constexpr std::array<bool, 256> spaceTable = [] {
@@ -141,6 +156,10 @@ class TokenReader {
 
     int fd_ = -1;
     std::vector<char> buffer_;
+    // The bytes read from memory; and where the buffer's (or the bytes')
+    // first byte lies in the input.
+    const char* begin_ = nullptr;
+    std::uint64_t bufferOffset_ = 0;
     const char* cur_ = nullptr;
     const char* end_ = nullptr;
     bool eof_ = true;

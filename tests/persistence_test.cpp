@@ -1,6 +1,7 @@
 #include "console/virtual_console.h"
 #include "core/blocks.h"
 #include "persistence/atomic_file.h"
+#include "persistence/grid_decoder.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
@@ -333,6 +334,64 @@ TEST(LoadWorld, OverlongRowsAreCutAtTheLastColumn) {
     EXPECT_EQ(loaded.chosenSlot, 0) << "a slot outside 0 to 21 becomes 0";
 }
 
+// Files laid out otherwise than the game writes them (rows over several
+// lines, several rows on a line, numbers with leading zeros, empty or
+// negative runs, runs past the last column) are not the decoder's: the
+// general reader loads them, to the same world.
+TEST(LoadWorld, AnyLayoutOfTheGridLoadsAsTheGameWroteIt) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    VirtualConsole console;
+    std::mt19937 random(5);
+    const int width = 700;
+    SavedWorld saved(makeWorld(width, 220));
+    for (int y = 1; y < Ysize - 1; ++y)
+        for (int x = 1; x < width - 1;) {
+            const auto id = static_cast<BlockId>(static_cast<int>(random() % 40) - 20);
+            for (int n = 1 + static_cast<int>(random() % 30); n > 0 && x < width - 1; --n, ++x)
+                saved.world.map()[x][y] = id;
+        }
+    ASSERT_TRUE(saved.save(text, "w"));
+    const std::string file = scratch.read("Saves/w.txtsave");
+    std::vector<std::size_t> lineStarts = {0};
+    for (std::size_t at = file.find('\n'); lineStarts.size() <= Ysize; at = file.find('\n', at + 1))
+        lineStarts.push_back(at + 1);
+    const auto atRow = [&](int row) { return lineStarts[static_cast<std::size_t>(row) + 1]; };
+    const auto endOfRow = [&](int row) { return file.rfind("-1000", atRow(row + 1)); };
+    const auto decoded = [&](const std::string& bytes) {
+        World grid = allocateWorld(width);
+        return decodeRegularGrid(MemorySaveBytes(bytes), atRow(0), grid.map(), width, 2, true, [](int) {})
+            .decoded;
+    };
+    ASSERT_TRUE(decoded(file));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a row over two lines", std::string(file).replace(file.find(' ', atRow(150)), 1, "\n")},
+        {"two rows on one line", std::string(file).replace(atRow(11) - 1, 1, " ")},
+        {"the last row over two lines", std::string(file).replace(file.find(' ', atRow(299)), 1, "\r\n")},
+        {"leading zeros", std::string(file).insert(atRow(200), "00000000")},
+        {"an empty run", std::string(file).insert(atRow(100), "5 0 ")},
+        {"a run of negative length", std::string(file).insert(atRow(100), "5 -3 ")},
+        {"a run past the last column", std::string(file).insert(endOfRow(250), "7 5 ")},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(decoded(bytes));
+        scratch.write("Saves/v.txtsave", bytes);
+        SavedWorld loaded(allocateWorld(width));
+        loaded.PosY = 0;
+        loaded.seed = 0;
+        ASSERT_TRUE(loaded.load(text, "v"));
+        EXPECT_TRUE(loaded.world.cells == saved.world.cells);
+        // And what follows the grid is read from where the grid ends.
+        EXPECT_EQ(loaded.PosY, saved.PosY);
+        EXPECT_EQ(loaded.seed, saved.seed);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -435,6 +494,14 @@ TEST(LoadWorld, RowsOfManyRunsFillTheLoadersRoomAgainAndAgain) {
         SavedWorld loaded(allocateWorld(width));
         ASSERT_TRUE(loaded.load(text, "runs"));
         EXPECT_TRUE(loaded.world.cells == saved.world.cells);
+        // The same through the general reader, which takes a file whose first
+        // row goes over two lines.
+        std::string file = scratch.read("Saves/runs.txtsave");
+        file[file.find(' ')] = '\n';
+        scratch.write("Saves/split.txtsave", file);
+        SavedWorld split(allocateWorld(width));
+        ASSERT_TRUE(split.load(text, "split"));
+        EXPECT_TRUE(split.world.cells == saved.world.cells);
     }
 }
 

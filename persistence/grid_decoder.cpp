@@ -1,0 +1,368 @@
+#include "persistence/grid_decoder.h"
+
+#include "core/blocks.h"
+#include "persistence/atomic_file.h"
+#include "persistence/token_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+long FileSaveBytes::readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    return readFromFileAt(fd_, buffer, size, offset);
+}
+
+long MemorySaveBytes::readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(size, bytes_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, count);
+    return static_cast<long>(count);
+}
+
+namespace {
+
+// Columns read from every row before they are written. The changes of a
+// tile stay in the cache, and each row's text is read a cache line or two
+// at a time.
+constexpr int tileWidth = 512;
+// Each row's text is read this much at a time.
+constexpr std::size_t rowBufferBytes = 16384;
+// Past the bytes held: room for a 64-byte whitespace mask and an eight-byte
+// load from any byte held, filled with spaces.
+constexpr std::size_t rowPadding = 72;
+// The lines are found this much at a time.
+constexpr std::size_t scanBytes = std::size_t{1} << 20;
+
+constexpr long long smallestId = std::numeric_limits<BlockId>::min();
+constexpr long long largestId = std::numeric_limits<BlockId>::max();
+
+// One row's text and where its reading stands.
+struct RowCursor {
+    char* buffer = nullptr;
+    // The file's bytes from `next` to `lineEnd` are still to be read.
+    std::uint64_t next = 0;
+    std::uint64_t lineEnd = 0;
+    // Bytes held in the buffer.
+    std::size_t held = 0;
+    // The next token's first byte, and the 64 bytes whose whitespace bits
+    // not yet used are in `spaces` (start <= block).
+    std::size_t start = 0;
+    std::size_t block = 0;
+    std::uint64_t spaces = 0;
+    // The column where the runs read so far end.
+    int end = 0;
+};
+
+class RowReader {
+  public:
+    RowReader(const SaveBytes& bytes, bool simd) : bytes_(bytes), simd_(simd) {}
+
+    // Reads the row's first bytes; false on a read error.
+    bool begin(RowCursor& row) const {
+        row.held = row.start = row.block = 0;
+        if (!refill(row)) return false;
+        row.spaces = whitespaceMask(row.buffer, simd_);
+        return true;
+    }
+
+    // The next token as [first, first + length); false at the end of the
+    // line, on a read error, and for a token longer than any plain number.
+    [[gnu::always_inline]] bool token(RowCursor& row, std::size_t& first, std::size_t& length) const {
+        for (;;) {
+            while (row.spaces == 0)
+                if (!nextBlock(row)) return false;
+            const std::size_t end = row.block + static_cast<std::size_t>(std::countr_zero(row.spaces));
+            row.spaces &= row.spaces - 1;
+            first = row.start;
+            length = end - row.start;
+            row.start = end + 1;
+            if (length > 0) return true;
+        }
+    }
+
+    // The next token's value when it is one to seven digits, with a "-"
+    // before them where `signed` allows it; otherwise (and at the end of the
+    // line) false.
+    [[gnu::always_inline]] bool plainNumber(RowCursor& row, bool sign, long long& value) const {
+        std::size_t first = 0, length = 0;
+        if (!token(row, first, length)) return false;
+        const bool negative = sign && row.buffer[first] == '-';
+        if (negative) {
+            ++first;
+            --length;
+        }
+        if (length < 1 || length > 7) return false;
+        std::uint64_t word = 0;
+        std::memcpy(&word, row.buffer + first, 8);
+        const std::uint64_t values = word - 0x3030303030303030u;
+        const std::uint64_t notDigit = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
+        if ((notDigit & ((std::uint64_t{1} << (8 * length)) - 1)) != 0) return false;
+        const long long number = TokenReader::eightDigits(values << (8 * (8 - length)));
+        value = negative ? -number : number;
+        return true;
+    }
+
+    // The next run of the row; false where it is not a plain run inside the
+    // row (the row's end among them).
+    [[gnu::always_inline]] bool run(RowCursor& row, int Xsize, BlockId& id, int& length) const {
+        long long block = 0;
+        if (!plainNumber(row, true, block) || block < smallestId || block > largestId || block == -1000)
+            return false;
+        long long count = 1;
+        if (block != worldBorderId && block != bedrockId && (!plainNumber(row, false, count) || count == 0))
+            return false;
+        if (count > Xsize - row.end) return false;
+        id = static_cast<BlockId>(block);
+        length = static_cast<int>(count);
+        return true;
+    }
+
+    // After the last run: -1000, then nothing but whitespace to the line's end.
+    bool ending(RowCursor& row) const {
+        std::size_t first = 0, length = 0;
+        if (!token(row, first, length) || length != 5 || std::memcmp(row.buffer + first, "-1000", 5) != 0)
+            return false;
+        for (;;) {
+            for (std::size_t at = row.start; at < row.held; ++at) {
+                const char c = row.buffer[at];
+                if (c != ' ' && (c < '\t' || c > '\r')) return false;
+            }
+            if (row.next == row.lineEnd) return true;
+            row.start = row.block = row.held;
+            if (!refill(row)) return false;
+        }
+    }
+
+  private:
+    bool nextBlock(RowCursor& row) const {
+        row.block += 64;
+        // No plain token reaches over more than one block boundary.
+        if (row.block > row.start + 64) return false;
+        if (row.block + 64 > row.held && row.next < row.lineEnd && !refill(row)) return false;
+        if (row.block >= row.held) return false;
+        row.spaces = whitespaceMask(row.buffer + row.block, simd_);
+        return true;
+    }
+
+    // Keeps the bytes from the next token's start and reads more after them.
+    bool refill(RowCursor& row) const {
+        const std::size_t keep = row.start;
+        std::memmove(row.buffer, row.buffer + keep, row.held - keep);
+        row.held -= keep;
+        row.block -= keep;
+        row.start = 0;
+        const std::size_t room = std::min<std::uint64_t>(rowBufferBytes - row.held, row.lineEnd - row.next);
+        const long got = room > 0 ? bytes_.readAt(row.next, row.buffer + row.held, room) : 0;
+        // A read error, or a file shorter than when its lines were found.
+        if (got < 0 || static_cast<std::size_t>(got) > room || (got == 0 && room > 0)) return false;
+        row.held += static_cast<std::size_t>(got);
+        row.next += static_cast<std::uint64_t>(got);
+        std::memset(row.buffer + row.held, ' ', rowPadding);
+        return true;
+    }
+
+    const SaveBytes& bytes_;
+    bool simd_;
+};
+
+// The rows [first, last) of every column: the changes of a tile, listed per
+// column, and the cells the rows hold at the current column.
+struct RowShare {
+    int first = 0;
+    int last = 0;
+    std::vector<std::int32_t> head = std::vector<std::int32_t>(tileWidth, -1);
+    std::vector<std::int32_t> link;
+    std::vector<std::uint32_t> change;
+    std::array<BlockId, Ysize> cells{};
+    // Columns written.
+    int written = 0;
+
+    RowShare(int top, int bottom)
+        : first(top), last(bottom), link(static_cast<std::size_t>(bottom - top) * tileWidth),
+          change(link.size()) {}
+
+    // The rows' runs that start in columns [x0, x1), listed by column.
+    bool readTile(const RowReader& reader, std::vector<RowCursor>& rows, int x0, int x1, int Xsize) {
+        std::int32_t count = 0;
+        for (int r = first; r < last; ++r) {
+            RowCursor& row = rows[static_cast<std::size_t>(r)];
+            // The next row's text, on its way while this row is read.
+            if (r + 1 < last) {
+                const RowCursor& next = rows[static_cast<std::size_t>(r + 1)];
+                __builtin_prefetch(next.buffer + next.start);
+                __builtin_prefetch(next.buffer + next.start + 64);
+            }
+            while (row.end < x1) {
+                BlockId id = 0;
+                int length = 0;
+                if (!reader.run(row, Xsize, id, length)) return false;
+                std::int32_t& columnHead = head[static_cast<std::size_t>(row.end - x0)];
+                change[static_cast<std::size_t>(count)] =
+                    static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint16_t>(id);
+                link[static_cast<std::size_t>(count)] = columnHead;
+                columnHead = count++;
+                row.end += length;
+            }
+        }
+        return true;
+    }
+
+    // Columns [x0, x1), each written in one stretch.
+    void writeTile(Map map, int x0, int x1) {
+        const std::size_t bytes = static_cast<std::size_t>(last - first) * sizeof(BlockId);
+        for (int x = x0; x < x1; ++x) {
+            std::int32_t& columnHead = head[static_cast<std::size_t>(x - x0)];
+            for (std::int32_t at = columnHead; at >= 0; at = link[static_cast<std::size_t>(at)]) {
+                const std::uint32_t what = change[static_cast<std::size_t>(at)];
+                cells[what >> 16] = static_cast<BlockId>(static_cast<std::uint16_t>(what));
+            }
+            columnHead = -1;
+            std::memcpy(map[x] + first, cells.data() + first, bytes);
+        }
+        written = x1;
+    }
+};
+
+// Finds the end of each of the 300 lines from `start` on; false when there
+// are fewer, or on a read error.
+bool findLines(const SaveBytes& bytes, std::uint64_t start, std::array<std::uint64_t, Ysize>& lineEnds) {
+    std::vector<char> chunk(scanBytes);
+    std::uint64_t offset = start;
+    int found = 0;
+    while (found < Ysize) {
+        const long got = bytes.readAt(offset, chunk.data(), chunk.size());
+        if (got <= 0 || static_cast<std::size_t>(got) > chunk.size()) return false;
+        const char* at = chunk.data();
+        const char* const end = chunk.data() + got;
+        while (found < Ysize) {
+            const auto* newline =
+                static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            if (!newline) break;
+            lineEnds[static_cast<std::size_t>(found++)] =
+                offset + static_cast<std::uint64_t>(newline + 1 - chunk.data());
+            at = newline + 1;
+        }
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
+                               bool simd, const std::function<void(int)>& showProgress) {
+    GridDecoding result;
+    if (Xsize < 1) return result;
+    std::array<std::uint64_t, Ysize> lineEnds{};
+    if (!findLines(bytes, start, lineEnds)) return result;
+
+    const RowReader reader(bytes, simd);
+    std::vector<char> buffers(std::size_t{Ysize} * (rowBufferBytes + rowPadding));
+    std::vector<RowCursor> rows(Ysize);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].buffer = buffers.data() + r * (rowBufferBytes + rowPadding);
+        rows[r].next = r == 0 ? start : lineEnds[r - 1];
+        rows[r].lineEnd = lineEnds[r];
+        if (!reader.begin(rows[r])) return result;
+    }
+
+    // Two shares of about the same number of bytes.
+    int split = Ysize;
+    if (threads > 1) {
+        const std::uint64_t half = (lineEnds[Ysize - 1] - start) / 2;
+        split = 1;
+        while (split < Ysize - 1 && lineEnds[static_cast<std::size_t>(split - 1)] - start < half) ++split;
+    }
+    RowShare own(0, split);
+    std::unique_ptr<RowShare> other;
+    if (split < Ysize) other = std::make_unique<RowShare>(split, Ysize);
+
+    std::atomic<bool> failed{false};
+    // Tiles of the calling thread written: the other share writes a tile only
+    // after it, so that the one cache line both write in each column is not
+    // written from two cores at once.
+    std::atomic<int> ownTiles{0};
+    const int tiles = (Xsize + tileWidth - 1) / tileWidth;
+
+    auto lastRows = [&](RowShare& share) {
+        for (int r = share.first; r < share.last; ++r)
+            if (!reader.ending(rows[static_cast<std::size_t>(r)])) return false;
+        return true;
+    };
+    auto otherWork = [&] {
+        for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
+            const int x0 = tile * tileWidth;
+            const int x1 = std::min(x0 + tileWidth, Xsize);
+            if (!other->readTile(reader, rows, x0, x1, Xsize)) {
+                failed = true;
+                return;
+            }
+            while (ownTiles.load(std::memory_order_acquire) <= tile &&
+                   !failed.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            other->writeTile(map, x0, x1);
+        }
+        if (!failed && !lastRows(*other)) failed = true;
+    };
+
+    std::thread helper;
+    if (other) {
+        try {
+            helper = std::thread(otherWork);
+        } catch (const std::system_error&) {
+            // No second thread (the browser has none): one share after the other.
+        }
+    }
+    int shown = -1;
+    auto progressTo = [&](int percent) {
+        while (shown < percent) showProgress(++shown);
+    };
+    try {
+        progressTo(0);
+        for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
+            const int x0 = tile * tileWidth;
+            const int x1 = std::min(x0 + tileWidth, Xsize);
+            if (!own.readTile(reader, rows, x0, x1, Xsize)) {
+                failed = true;
+                break;
+            }
+            own.writeTile(map, x0, x1);
+            ownTiles.store(tile + 1, std::memory_order_release);
+            progressTo(static_cast<int>(static_cast<long long>(x1) * 100 / Xsize));
+        }
+        if (!failed && !lastRows(own)) failed = true;
+    } catch (...) {
+        failed = true;
+        if (helper.joinable()) helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    else if (other && !failed)
+        otherWork();
+    result.shownProgress = shown;
+
+    if (failed) {
+        // Back to air, for the general reader.
+        const int written = std::max(own.written, other ? other->written : 0);
+        for (int x = 0; x < written; ++x) std::fill(map[x], map[x] + Ysize, BlockId{0});
+        return result;
+    }
+    result.decoded = true;
+    result.end = lineEnds[Ysize - 1];
+    return result;
+}
+
+std::size_t gridDecoderWorkingBytes() {
+    // Row buffers, the line scan's chunk, both shares' changes and the
+    // helper's stack.
+    return std::size_t{Ysize} * (rowBufferBytes + rowPadding) + scanBytes +
+           std::size_t{Ysize} * tileWidth * 8 + (std::size_t{8} << 20);
+}
