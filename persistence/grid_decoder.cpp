@@ -22,7 +22,7 @@ long FileSaveBytes::readAt(std::uint64_t offset, char* buffer, std::size_t size)
 long MemorySaveBytes::readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
     if (offset >= bytes_.size()) return 0;
     const std::size_t count = std::min<std::size_t>(size, bytes_.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer, bytes_.data() + offset, count);
+    std::memcpy(buffer, bytes_.data() + static_cast<std::size_t>(offset), count);
     return static_cast<long>(count);
 }
 
@@ -39,6 +39,11 @@ constexpr std::size_t rowBufferBytes = 16384;
 constexpr std::size_t rowPadding = 72;
 // The lines are found this much at a time.
 constexpr std::size_t scanBytes = std::size_t{1} << 20;
+// Mapping the pages of a fresh grid ahead of the first share: how far ahead,
+// how many columns between looks at its progress, and a column a 4 KiB page.
+constexpr int faultTilesAhead = 8;
+constexpr int faultColumnsAtOnce = 64;
+constexpr int columnsPerPage = 4096 / (Ysize * static_cast<int>(sizeof(BlockId)));
 
 constexpr long long smallestId = std::numeric_limits<BlockId>::min();
 constexpr long long largestId = std::numeric_limits<BlockId>::max();
@@ -158,7 +163,8 @@ class RowReader {
         row.held -= keep;
         row.block -= keep;
         row.start = 0;
-        const std::size_t room = std::min<std::uint64_t>(rowBufferBytes - row.held, row.lineEnd - row.next);
+        const auto room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(rowBufferBytes - row.held, row.lineEnd - row.next));
         const long got = room > 0 ? bytes_.readAt(row.next, row.buffer + row.held, room) : 0;
         // A read error, or a file shorter than when its lines were found.
         if (got < 0 || static_cast<std::size_t>(got) > room || (got == 0 && room > 0)) return false;
@@ -296,6 +302,9 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
             if (!reader.ending(rows[static_cast<std::size_t>(r)])) return false;
         return true;
     };
+    // Columns of the grid the second share has written air into, a cell of
+    // its own (the last row) a page, ahead of the first share.
+    int faulted = 0;
     auto otherWork = [&] {
         for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
             const int x0 = tile * tileWidth;
@@ -304,9 +313,21 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
                 failed = true;
                 return;
             }
-            while (ownTiles.load(std::memory_order_acquire) <= tile &&
-                   !failed.load(std::memory_order_relaxed))
-                std::this_thread::yield();
+            for (int done = 0; (done = ownTiles.load(std::memory_order_acquire)) <= tile &&
+                               !failed.load(std::memory_order_relaxed);) {
+                // Waiting for the first share, which writes first to every
+                // page of a fresh grid and waits for the system to map it:
+                // the pages a few tiles ahead of it are mapped from here.
+                const int from = std::max(faulted, (done + 1) * tileWidth);
+                const int to = std::min(Xsize, (done + 1 + faultTilesAhead) * tileWidth);
+                if (from >= to) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const int end = std::min(to, from + faultColumnsAtOnce);
+                for (int x = from; x < end; x += columnsPerPage) map[x][Ysize - 1] = BlockId{0};
+                faulted = end;
+            }
             other->writeTile(map, x0, x1);
         }
         if (!failed && !lastRows(*other)) failed = true;
@@ -351,7 +372,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 
     if (failed) {
         // Back to air, for the general reader.
-        const int written = std::max(own.written, other ? other->written : 0);
+        const int written = std::max({own.written, other ? other->written : 0, faulted});
         for (int x = 0; x < written; ++x) std::fill(map[x], map[x] + Ysize, BlockId{0});
         return result;
     }
