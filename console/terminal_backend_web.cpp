@@ -115,8 +115,16 @@ class WebBackend : public ConsoleBackend {
                    "H\x1b[?25h";
         webWrite(out.c_str());
         // Long work that reads no keys flushes as it goes: the browser gets
-        // to draw each time, or the loading screen would not move.
-        emscripten_sleep(0);
+        // to draw, or the loading screen would not move. At most once a
+        // frame: the page cannot show more, and each yield waits for a timer
+        // the browser holds back 4 ms once timers nest (the 200 flushes of
+        // generating a world took 0.8 s of it). What a skipped yield leaves
+        // is drawn at the next flush, sleep or wait for a key.
+        const double now = emscripten_get_now();
+        if (now - lastYield_ >= frameMilliseconds) {
+            emscripten_sleep(0);
+            lastYield_ = emscripten_get_now();
+        }
     }
 
     bool readKey(std::vector<unsigned char>& bytes) override {
@@ -191,6 +199,8 @@ class WebBackend : public ConsoleBackend {
     int fontSize_ = 30;
     int playColumns_ = -1;
     int playRows_ = -1;
+    static constexpr double frameMilliseconds = 16;
+    double lastYield_ = 0;
     TerminalFrame frame_;
     std::vector<ScreenCell> shadow_;
     std::vector<std::vector<unsigned char>> pending_;
