@@ -117,9 +117,9 @@ class WebBackend : public ConsoleBackend {
         // Long work that reads no keys flushes as it goes: the browser gets
         // to draw, or the loading screen would not move. At most once a
         // frame: the page cannot show more, and each yield waits for a timer
-        // the browser holds back 4 ms once timers nest (the 200 flushes of
-        // generating a world took 0.8 s of it). What a skipped yield leaves
-        // is drawn at the next flush, sleep or wait for a key.
+        // (held back to 4 ms or more once timers nest) and unwinds the whole
+        // stack. What a skipped yield leaves is drawn at the next flush,
+        // sleep or wait for a key.
         const double now = emscripten_get_now();
         if (now - lastYield_ >= frameMilliseconds) {
             emscripten_sleep(0);
