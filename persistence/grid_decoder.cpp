@@ -184,15 +184,19 @@ struct RowShare {
     int first = 0;
     int last = 0;
     std::vector<std::int32_t> head = std::vector<std::int32_t>(tileWidth, -1);
-    std::vector<std::int32_t> link;
-    std::vector<std::uint32_t> change;
+    // Room for a change of every row at every column of a tile, taken
+    // without clearing: only what a tile lists is read.
+    std::unique_ptr<std::int32_t[]> link;
+    std::unique_ptr<std::uint32_t[]> change;
     std::array<BlockId, Ysize> cells{};
     // Columns written.
     int written = 0;
 
     RowShare(int top, int bottom)
-        : first(top), last(bottom), link(static_cast<std::size_t>(bottom - top) * tileWidth),
-          change(link.size()) {}
+        : first(top), last(bottom), link(std::make_unique_for_overwrite<std::int32_t[]>(
+                                        static_cast<std::size_t>(bottom - top) * tileWidth)),
+          change(std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(bottom - top) *
+                                                                 tileWidth)) {}
 
     // The rows' runs that start in columns [x0, x1), listed by column.
     bool readTile(const RowReader& reader, std::vector<RowCursor>& rows, int x0, int x1, int Xsize) {
@@ -239,20 +243,20 @@ struct RowShare {
 // Finds the end of each of the 300 lines from `start` on; false when there
 // are fewer, or on a read error.
 bool findLines(const SaveBytes& bytes, std::uint64_t start, std::array<std::uint64_t, Ysize>& lineEnds) {
-    std::vector<char> chunk(scanBytes);
+    const auto chunk = std::make_unique_for_overwrite<char[]>(scanBytes);
     std::uint64_t offset = start;
     int found = 0;
     while (found < Ysize) {
-        const long got = bytes.readAt(offset, chunk.data(), chunk.size());
-        if (got <= 0 || static_cast<std::size_t>(got) > chunk.size()) return false;
-        const char* at = chunk.data();
-        const char* const end = chunk.data() + got;
+        const long got = bytes.readAt(offset, chunk.get(), scanBytes);
+        if (got <= 0 || static_cast<std::size_t>(got) > scanBytes) return false;
+        const char* at = chunk.get();
+        const char* const end = chunk.get() + got;
         while (found < Ysize) {
             const auto* newline =
                 static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
             if (!newline) break;
             lineEnds[static_cast<std::size_t>(found++)] =
-                offset + static_cast<std::uint64_t>(newline + 1 - chunk.data());
+                offset + static_cast<std::uint64_t>(newline + 1 - chunk.get());
             at = newline + 1;
         }
         offset += static_cast<std::uint64_t>(got);
@@ -270,10 +274,12 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     if (!findLines(bytes, start, lineEnds)) return result;
 
     const RowReader reader(bytes, simd);
-    std::vector<char> buffers(std::size_t{Ysize} * (rowBufferBytes + rowPadding));
+    // Not cleared: each row's bytes are read in before they are looked at.
+    const auto buffers =
+        std::make_unique_for_overwrite<char[]>(std::size_t{Ysize} * (rowBufferBytes + rowPadding));
     std::vector<RowCursor> rows(Ysize);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        rows[r].buffer = buffers.data() + r * (rowBufferBytes + rowPadding);
+        rows[r].buffer = buffers.get() + r * (rowBufferBytes + rowPadding);
         rows[r].next = r == 0 ? start : lineEnds[r - 1];
         rows[r].lineEnd = lineEnds[r];
         if (!reader.begin(rows[r])) return result;
