@@ -1,9 +1,13 @@
 #include "load_harness.h"
 
 #include "console/console_record.h"
+#include "persistence/grid_decoder.h"
+#include "persistence/grid_encoder.h"
 #include "persistence/load_world.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,6 +47,22 @@ void loadSaveBytes(std::string_view bytes) {
                                            grid.biomeMap(*width)) == LoadResult::Loaded;
     // A world that loads is played: the chosen slot and the action mode index tables.
     if (loaded && (chosenSlot < 0 || chosenSlot > 21 || wasdmode < 0 || wasdmode > 2)) __builtin_trap();
+    // And saved: its grid as the game writes it is decoded to the same
+    // cells, whichever reader loaded the input.
+    if (loaded) {
+        std::string saved;
+        encodeGrid(grid.map(*width), *width, "\n", 1, true, [&](int, std::string_view piece) {
+            saved += piece;
+            return true;
+        });
+        static FuzzGrid again;
+        const GridDecoding decoded =
+            decodeRegularGrid(MemorySaveBytes(saved), 0, again.map(*width), *width, 1, true, [](int) {});
+        if (!decoded.decoded || decoded.end != saved.size()) __builtin_trap();
+        for (int x = 0; x < std::min(*width, sharedColumns); ++x)
+            if (!std::equal(grid.map(*width)[x], grid.map(*width)[x] + Ysize, again.map(*width)[x]))
+                __builtin_trap();
+    }
     // The console lives for many inputs; its record must not grow with them.
     consoleRecord() = ConsoleRecord{};
 }
