@@ -112,7 +112,8 @@ try {
     await page.close();
   }
   check(fonts[1600] >= 1.5 * fonts[640] && fonts[1024] > fonts[640],
-        'the play font is much larger on a large page than at 640x480', JSON.stringify(fonts));
+        `the play font is much larger on a large page than at 640x480 (px by width: ${JSON.stringify(fonts)})`,
+        JSON.stringify(fonts));
 
   // A resize fits the font again.
   {
