@@ -163,13 +163,21 @@ TEST(WindowsBuild, TheConsoleShowsTheGamesColoursAndReadsItsKeys) {
     // Wine shows colour 7 on 0 as the terminal's own defaults, so the colours
     // are read back from the console's buffer, inside Wine, by a test of the
     // Windows build that needs a console to run in.
-    TerminalSession session(underWine("tests/windows/vorndale_windows_tests.exe",
-                                      "'--gtest_filter=WindowsConsole.*' '--gtest_output=xml:" +
-                                          winePath(scratch.path() / "result.xml") + "'") +
-                                "; echo $? > status",
-                            100, 45);
-    EXPECT_EQ(waitForFile("status", 60000), "0") << session.screen();
-    const std::string result = scratch.read("result.xml");
+    const std::string command = underWine("tests/windows/vorndale_windows_tests.exe",
+                                          "'--gtest_filter=WindowsConsole.*' '--gtest_output=xml:" +
+                                              winePath(scratch.path() / "result.xml") + "'") +
+                                "; echo $? > status";
+    std::string result;
+    // Now and then (on a busy machine) Wine starts the program without
+    // attaching the terminal as its console, and the tests skip themselves
+    // before looking at anything: that start is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::filesystem::remove("status");
+        TerminalSession session(command, 100, 45);
+        EXPECT_EQ(waitForFile("status", 60000), "0") << session.screen();
+        result = scratch.read("result.xml");
+        if (result.find("skipped=\"2\"") == std::string::npos) break;
+    }
     // The colours of the main menu; keys, and a resize that repaints.
     EXPECT_NE(result.find("tests=\"2\" failures=\"0\""), std::string::npos) << result;
     EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "they ran in a console: " << result;
