@@ -28,6 +28,12 @@ long MemorySaveBytes::readAt(std::uint64_t offset, char* buffer, std::size_t siz
 
 namespace {
 
+// An array whose elements are not cleared (the browser's C++ library has no
+// make_unique_for_overwrite).
+template <typename T> std::unique_ptr<T[]> uncleared(std::size_t count) {
+    return std::unique_ptr<T[]>(new T[count]);
+}
+
 // Columns read from every row before they are written. The changes of a
 // tile stay in the cache, and each row's text is read a cache line or two
 // at a time.
@@ -193,10 +199,9 @@ struct RowShare {
     int written = 0;
 
     RowShare(int top, int bottom)
-        : first(top), last(bottom), link(std::make_unique_for_overwrite<std::int32_t[]>(
-                                        static_cast<std::size_t>(bottom - top) * tileWidth)),
-          change(std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(bottom - top) *
-                                                                 tileWidth)) {}
+        : first(top), last(bottom),
+          link(uncleared<std::int32_t>(static_cast<std::size_t>(bottom - top) * tileWidth)),
+          change(uncleared<std::uint32_t>(static_cast<std::size_t>(bottom - top) * tileWidth)) {}
 
     // The rows' runs that start in columns [x0, x1), listed by column.
     bool readTile(const RowReader& reader, std::vector<RowCursor>& rows, int x0, int x1, int Xsize) {
@@ -243,7 +248,7 @@ struct RowShare {
 // Finds the end of each of the 300 lines from `start` on; false when there
 // are fewer, or on a read error.
 bool findLines(const SaveBytes& bytes, std::uint64_t start, std::array<std::uint64_t, Ysize>& lineEnds) {
-    const auto chunk = std::make_unique_for_overwrite<char[]>(scanBytes);
+    const auto chunk = uncleared<char>(scanBytes);
     std::uint64_t offset = start;
     int found = 0;
     while (found < Ysize) {
@@ -275,8 +280,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 
     const RowReader reader(bytes, simd);
     // Not cleared: each row's bytes are read in before they are looked at.
-    const auto buffers =
-        std::make_unique_for_overwrite<char[]>(std::size_t{Ysize} * (rowBufferBytes + rowPadding));
+    const auto buffers = uncleared<char>(std::size_t{Ysize} * (rowBufferBytes + rowPadding));
     std::vector<RowCursor> rows(Ysize);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         rows[r].buffer = buffers.get() + r * (rowBufferBytes + rowPadding);
