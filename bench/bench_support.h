@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -131,7 +132,11 @@ inline std::string naiveRepaint(const ScreenModel& model, int columns, int rows)
 }
 
 // The peak resident memory of a child process that runs `work`, in bytes.
+// The parent's free heap is given back first: otherwise the child's peak
+// depends on which of its allocations happen to land in pages the parent
+// touched before (and counted as its own), by as much as 5 MB.
 template <typename Work> long childPeakBytes(Work work) {
+    malloc_trim(0);
     const pid_t child = fork();
     if (child == 0) {
         work();

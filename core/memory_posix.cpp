@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 bool memoryFits(std::initializer_list<std::size_t> blocks) {
@@ -32,12 +33,24 @@ constexpr std::size_t mappedFrom = 4 * hugePage;
 
 } // namespace
 
+namespace {
+
+// Whole pages of the system's size.
+std::size_t wholePages(std::size_t bytes) {
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
 void* allocateGridMemory(std::size_t bytes) {
     if (bytes < mappedFrom) return std::calloc(bytes, 1);
     if (bytes > SIZE_MAX - 2 * hugePage) return nullptr;
-    // Whole huge pages, mapped with room to start on a 2 MiB boundary; what
-    // is left before and after goes back.
-    const std::size_t whole = (bytes + hugePage - 1) & ~(hugePage - 1);
+    // Mapped with room to start on a 2 MiB boundary; what is left before and
+    // after goes back. The grid's last part that fills no huge page is left
+    // in small pages rather than rounded up to a huge one, which would add
+    // up to 2 MiB that no cell uses.
+    const std::size_t whole = wholePages(bytes);
     const std::size_t mapped = whole + hugePage;
     void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) return nullptr;
@@ -48,7 +61,7 @@ void* allocateGridMemory(std::size_t bytes) {
     const std::uintptr_t used = aligned + whole;
     if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), used - aligned, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
 #endif
     return reinterpret_cast<void*>(aligned);
 }
@@ -59,5 +72,5 @@ void freeGridMemory(void* memory, std::size_t bytes) {
         std::free(memory);
         return;
     }
-    munmap(memory, (bytes + hugePage - 1) & ~(hugePage - 1));
+    munmap(memory, wholePages(bytes));
 }

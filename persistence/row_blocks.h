@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
-// A save's text goes to the file whenever this much has been formatted.
-constexpr std::size_t saveFlushBytes = std::size_t{1} << 20;
+// A save's text goes to the file whenever this much has been formatted:
+// enough that writes are few (under 300 for a million columns), small beside
+// the grid of a world of 100,000 columns, whose save should need at most a
+// tenth of the grid's memory on top of it.
+constexpr std::size_t saveFlushBytes = std::size_t{1} << 18;
 
 // A number in decimal and the space that follows every token of a save file.
 void appendToken(std::string& out, int value);

@@ -57,7 +57,7 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
     out.reserve(2 * flushBytes);
     // Lines end as the system's text files do; readers take either ending.
     const std::string_view lineEnd = textLineEnding();
-    out = std::to_string(Xsize);
+    out += std::to_string(Xsize);
     out += lineEnd;
     int shownProgress = -1;
     const std::function<void(int)> rowDone = [&](int y) {
