@@ -5,6 +5,7 @@
 #include "core/blocks.h"
 #include "core/text_table.h"
 #include "persistence/atomic_file.h"
+#include "persistence/file_room.h"
 #include "persistence/grid_encoder.h"
 #include "persistence/journal.h"
 #include "persistence/row_blocks.h"
@@ -34,6 +35,10 @@ void appendSlot(std::string& out, const InventorySlot& slot) {
 
 // Rows are written out whenever this much has been formatted.
 constexpr std::size_t flushBytes = saveFlushBytes;
+// Room asked for in the file, so that it rarely grows in steps where that
+// costs (the browser's files in memory): a generated world's save takes some
+// 71 bytes a column.
+constexpr std::size_t expectedSaveBytesPerColumn = 72;
 
 void showSaveProblem(const std::string& firstLine, const std::string& secondLine) {
     clearConsole();
@@ -59,6 +64,14 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
     const std::string_view lineEnd = textLineEnding();
     out += std::to_string(Xsize);
     out += lineEnd;
+    bool flushed = false;
+    const auto flush = [&] {
+        if (!writeAtomicFile(file, out)) return false;
+        out.clear();
+        if (!flushed) reserveFileRoom(file.fd, expectedSaveBytesPerColumn * static_cast<std::size_t>(Xsize));
+        flushed = true;
+        return true;
+    };
     int shownProgress = -1;
     const std::function<void(int)> rowDone = [&](int y) {
         const int shown = y / 3;
@@ -70,10 +83,7 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
     const bool gridWritten =
         encodeGrid(map, Xsize, lineEnd, gridEncoderThreads(), true, [&](int y, std::string_view text) {
             out += text;
-            if (out.size() >= flushBytes) {
-                if (!writeAtomicFile(file, out)) return false;
-                out.clear();
-            }
+            if (out.size() >= flushBytes && !flush()) return false;
             rowDone(y);
             return true;
         });
@@ -96,10 +106,7 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
         appendToken(out, id);
         appendToken(out, runLength);
         x += runLength;
-        if (out.size() >= flushBytes) {
-            if (!writeAtomicFile(file, out)) return false;
-            out.clear();
-        }
+        if (out.size() >= flushBytes && !flush()) return false;
     }
     return writeAtomicFile(file, out) && commitAtomicFile(file);
 }
