@@ -11,11 +11,12 @@ namespace {
 
 // Only once the file holds something: its first write replaces the array
 // with one of the written size, whatever room it had.
+// clang-format off
 EM_JS(void, webReserveFileRoom, (int fd, double bytes), {
     try {
         var stream = FS.getStream(fd);
         var node = stream && stream.node;
-        if (!node || !node.contents || !node.contents.subarray || node.usedBytes == = 0) return;
+        if (!node || !node.contents || !node.contents.subarray || node.usedBytes == 0) return;
         if (node.contents.length >= bytes) return;
         var grown = new Uint8Array(bytes);
         grown.set(node.contents.subarray(0, node.usedBytes));
@@ -24,6 +25,7 @@ EM_JS(void, webReserveFileRoom, (int fd, double bytes), {
         // Not a file in memory: nothing to do.
     }
 });
+// clang-format on
 
 } // namespace
 
