@@ -70,10 +70,8 @@ std::uint64_t whitespaceMask(const char* bytes, bool simd) {
     return simd ? spacesSimd(bytes) : spacesPlain(bytes);
 }
 
-TokenReader::TokenReader(std::string_view bytes) : begin_(bytes.data()) {
-    cur_ = bytes.data();
-    end_ = bytes.data() + bytes.size();
-}
+TokenReader::TokenReader(std::string_view bytes)
+    : begin_(bytes.data()), cur_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
 TokenReader::TokenReader(int fd, std::size_t bufferBytes)
     : fd_(fd), buffer_(std::max(bufferBytes, 2 * maxTokenBytes)), eof_(false) {
