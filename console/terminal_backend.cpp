@@ -46,6 +46,10 @@ void installSignalHandlers() {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaction(signalNumber, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) makes a write that passes it fail with
+    // EFBIG, a failed save like a full disk, instead of killing the game with
+    // the terminal left in the game's modes.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Turns a caught signal into the termination request; true if there was one.

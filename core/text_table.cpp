@@ -80,6 +80,16 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::journalSetAside,
      "This world's journal of keys does not belong to its save and was not used. It was kept as"},
     {messageEntry::journalFailed, "The journal of keys cannot be written:"},
+    {messageEntry::journalReplayedTwice, "This world's journal of keys was replayed twice and neither replay "
+                                         "finished, so it was not used a third "
+                                         "time. It was kept as"},
+    {messageEntry::journalIsFolder,
+     "This world's journal of keys is a folder, not a file, and was not used. It was kept as"},
+    {messageEntry::journalIsSpecialFile,
+     "This world's journal of keys is a special file (a FIFO, a socket or a device), not a file, and was not "
+     "used. It was kept as"},
+    {messageEntry::journalIsLink, "This world's journal of keys is a link, which the game does not follow, "
+                                  "and was not used. It was kept as"},
     {messageEntry::journalOpensAsSaved, "The world opens as it was last saved. Press any key."},
 };
 

@@ -91,5 +91,11 @@ constexpr int journalDamagedEnd = 76;
 constexpr int journalRestKept = 77;  // followed by a space and the file
 constexpr int journalFailed = 78;    // followed by a space and the reason
 constexpr int journalSetAside = 103; // followed by a space and the file
+// A journal set aside for what it is rather than what it holds; each is
+// followed by a space and the file it was kept as.
+constexpr int journalReplayedTwice = 66;
+constexpr int journalIsFolder = 67;
+constexpr int journalIsSpecialFile = 79;
+constexpr int journalIsLink = 80;
 constexpr int journalOpensAsSaved = 104;
 } // namespace messageEntry

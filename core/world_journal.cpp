@@ -159,11 +159,16 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
     // something in it stops the game): a third is not tried.
     if (!held || contents->replays >= 2) {
         // Not this save's: applied, it would make another world than the
-        // one that was played. It stays, under another name.
+        // one that was played. It stays, under another name, and the player
+        // is told why.
+        const int why = stored.kind == FileKind::Folder  ? messageEntry::journalIsFolder
+                        : stored.kind == FileKind::Link  ? messageEntry::journalIsLink
+                        : stored.kind == FileKind::Other ? messageEntry::journalIsSpecialFile
+                        : held                           ? messageEntry::journalReplayedTwice
+                                                         : messageEntry::journalSetAside;
         const std::string aside = keepAside(s.worldName);
         journal.start(s.Version, s.worldName, opened);
-        tellPlayer(
-            {s.text[messageEntry::journalSetAside] + ' ' + aside, s.text[messageEntry::journalOpensAsSaved]});
+        tellPlayer({s.text[why] + ' ' + aside, s.text[messageEntry::journalOpensAsSaved]});
         return;
     }
     std::vector<RecordedInput> beyond(contents->entries.begin() + static_cast<std::ptrdiff_t>(*held),

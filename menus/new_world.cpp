@@ -162,7 +162,9 @@ NameProbe probeWorldName(const std::string& worldName) {
     NameProbe probe;
     // A name accepted before and then refused (too long) holds nothing.
     releaseReservedWorldName();
-    if (!worldNameStaysInSavesFolder(worldName)) {
+    // A new name also may not hide characters or be a device's on Windows.
+    if (!worldNameStaysInSavesFolder(worldName) || worldNameHasHiddenCharacters(worldName) ||
+        worldNameIsDevice(worldName)) {
         probe.outcome = NameProbe::Outcome::InvalidCharacters;
         return probe;
     }

@@ -37,6 +37,20 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
     return bytes;
 }
 
+bool windowsDeviceName(const std::string& name) {
+    // The part before the first dot, without the spaces Windows drops.
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& ch : stem) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (stem == device) return true;
+    if (!stem.starts_with("COM") && !stem.starts_with("LPT")) return false;
+    const std::string digit = stem.substr(3);
+    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+    // Superscript one, two and three (U+00B9, U+00B2, U+00B3) name the same ports.
+    return digit == "\u00B9" || digit == "\u00B2" || digit == "\u00B3";
+}
+
 namespace {
 
 // The process a temporary file name belongs to ("x.txtsave.<pid>.tmp"), or 0

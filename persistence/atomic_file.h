@@ -125,5 +125,9 @@ std::string_view textLineEnding();
 // already free of slashes and control characters). Windows cannot hold
 // : * ? " < > |, a trailing dot or space, or the names of its devices.
 bool fileNameAllowedHere(const std::string& name);
+// Whether Windows keeps this name for a device (CON, PRN, AUX, NUL, COM1 to
+// COM9 and LPT1 to LPT9, also with superscript digits; in any case, with any
+// extension): no file can have it there.
+bool windowsDeviceName(const std::string& name);
 // Whether two file names name the same file here (Windows ignores case).
 bool sameFileName(const std::string& a, const std::string& b);

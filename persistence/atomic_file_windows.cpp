@@ -323,16 +323,7 @@ std::string systemErrorText(int error) {
 bool fileNameAllowedHere(const std::string& name) {
     if (name.empty() || name.find_first_of(":*?\"<>|") != std::string::npos) return false;
     if (name.back() == '.' || name.back() == ' ') return false;
-    // CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 name devices, with any
-    // extension after them.
-    std::string stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& ch : stem) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-        if (stem == device) return false;
-    if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
-        stem[3] <= '9')
-        return false;
+    if (windowsDeviceName(name)) return false;
     return true;
 }
 

@@ -6,6 +6,8 @@
 // (journal_file_web.cpp).
 #pragma once
 
+#include "persistence/atomic_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,9 @@ constexpr std::size_t maxJournalBytes = std::size_t{16} << 20;
 
 struct StoredJournal {
     bool exists = false;
+    // What stands at its name: only a regular file is read; a folder, a link
+    // (never followed) or a special file is not a journal.
+    FileKind kind = FileKind::Regular;
     std::string bytes;
     // Why it could not be read, when it exists.
     std::string error;

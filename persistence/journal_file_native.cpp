@@ -29,7 +29,13 @@ StoredJournal readJournalFile(const std::string& path) {
     const FileStatus status = fileStatus(path, false);
     if (status.kind == FileKind::Missing && status.error == 0) return stored;
     stored.exists = true;
-    if (status.kind == FileKind::Regular && status.size > maxJournalBytes) {
+    stored.kind = status.kind;
+    if (status.kind != FileKind::Regular) {
+        // A link could lead to any file; a folder or a FIFO is no journal.
+        stored.error = systemErrorText(status.error != 0 ? status.error : EINVAL);
+        return stored;
+    }
+    if (status.size > maxJournalBytes) {
         stored.error = systemErrorText(EFBIG);
         return stored;
     }

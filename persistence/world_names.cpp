@@ -25,6 +25,20 @@ bool playableWorldName(const std::string& name) {
     return worldNameFits(name) && worldNameStaysInSavesFolder(name);
 }
 
+bool worldNameHasHiddenCharacters(const std::string& name) {
+    const std::optional<std::u32string> characters = decodeUtf8(name);
+    if (!characters) return false;
+    for (const char32_t ch : *characters)
+        if ((ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
+            (ch >= 0x2060 && ch <= 0x2069) || ch == 0xFEFF)
+            return true;
+    return false;
+}
+
+bool worldNameIsDevice(const std::string& name) {
+    return windowsDeviceName(name);
+}
+
 std::string saveFilePath(const std::string& worldName) {
     return "Saves/" + worldName + ".txtsave";
 }

@@ -19,4 +19,16 @@ bool worldNameFits(const std::string& name);
 // Both of the above.
 bool playableWorldName(const std::string& name);
 
+// What a new world's name may not be beyond that, on every platform (worlds
+// already saved under such a name stay playable):
+// - characters that take no room or turn text around (zero-width spaces and
+//   joiners, bidirectional marks and overrides, the byte order mark), with
+//   which two names look alike or a name shows other than it is;
+bool worldNameHasHiddenCharacters(const std::string& name);
+// - the names Windows keeps for devices (CON, PRN, AUX, NUL, COM1 to COM9 and
+//   LPT1 to LPT9, also with the superscript digits, in any case and with any
+//   extension), under which the world could not be saved there: saves move
+//   between platforms.
+bool worldNameIsDevice(const std::string& name);
+
 std::string saveFilePath(const std::string& worldName);

@@ -9,10 +9,12 @@
 #include <emscripten.h>
 
 // 0: the name may be taken; 1: it holds characters a world name may not; 2:
-// it is longer than a world name may be; 3: a world has it already.
+// it is longer than a world name may be; 3: a world has it already; 4: it is
+// a name Windows keeps for a device.
 extern "C" EMSCRIPTEN_KEEPALIVE int vorndaleUploadNameProblem(const char* name) {
     const std::string worldName = name;
-    if (!worldNameStaysInSavesFolder(worldName)) return 1;
+    if (!worldNameStaysInSavesFolder(worldName) || worldNameHasHiddenCharacters(worldName)) return 1;
+    if (worldNameIsDevice(worldName)) return 4;
     if (!worldNameFits(worldName)) return 2;
     const FileStatus save = fileStatus(saveFilePath(worldName), false);
     // A save, a listed name (even without its file), or a world that lives

@@ -50,6 +50,23 @@ TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
     }
 }
 
+TEST(EndToEnd, AFileSizeLimitIsAFailedSaveNotACrash) {
+    ScratchDirectory scratch(true);
+    // A world of 400 columns takes some 33 KB; the journal and the saves
+    // list stay below the limit.
+    TerminalSession session("stty -g > before; prlimit --fsize=8000 " + binary +
+                            " 2> errors; echo $? > status; stty -g > after");
+    ASSERT_EQ(createWorld(session, "big", "400"), "");
+    // The new world's first save, in the background, fails with its reason.
+    EXPECT_TRUE(session.waitFor("Autosave failed: File too large")) << session.screen();
+    session.send("C-c");
+    EXPECT_EQ(waitForFile("status"), "74");
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    EXPECT_EQ(session.modes(), "0,0") << "the alternate screen and keypad mode are left";
+    EXPECT_NE(scratch.read("errors").find("big.txtsave: File too large"), std::string::npos)
+        << scratch.read("errors");
+}
+
 } // namespace
 
 namespace {

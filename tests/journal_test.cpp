@@ -4,17 +4,23 @@
 // with an uninterrupted run of the same keys.
 #include "console/virtual_console.h"
 #include "core/game.h"
+#include "core/text_table.h"
+#include "core/world_journal.h"
 #include "persistence/content_hash.h"
 #include "persistence/journal.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
+#include "persistence/world_names.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -470,6 +476,81 @@ TEST(Replay, TheRecoveryIsSavedAndNeverAppliedTwice) {
     EXPECT_EQ(journal->base.save, identityOfBytes(scratch.read("Saves/w.txtsave")));
     reopenAndLeave();
     EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, 12)));
+}
+
+} // namespace
+
+namespace {
+
+// The player is told why a journal was not used: what stands at its name, or
+// that its replays never ended.
+TEST(Replay, AJournalSetAsideSaysWhy) {
+    JournalBase base;
+    base.save = {1234, 0x1111222233334444ULL};
+    const GameState game;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        int entry;
+        fs::file_type keptAs;
+    };
+    const std::vector<Case> cases = {
+        {"a journal whose replay began twice",
+         [&] {
+             std::ofstream(journalPath("w"))
+                 << journalHeader(game.Version, "w", base) << "k 97\nreplaying\nreplaying\n";
+         },
+         messageEntry::journalReplayedTwice, fs::file_type::regular},
+        {"a journal of another save",
+         [&] {
+             JournalBase other = base;
+             other.save.size = 99;
+             std::ofstream(journalPath("w")) << journalHeader(game.Version, "w", other) << "k 97\n";
+         },
+         messageEntry::journalSetAside, fs::file_type::regular},
+        {"a folder", [] { fs::create_directory(journalPath("w")); }, messageEntry::journalIsFolder,
+         fs::file_type::directory},
+        {"a FIFO", [] { ASSERT_EQ(mkfifo(journalPath("w").c_str(), 0644), 0); },
+         messageEntry::journalIsSpecialFile, fs::file_type::fifo},
+        {"a link", [] { fs::create_symlink("w.txtsave", journalPath("w")); }, messageEntry::journalIsLink,
+         fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch(true);
+        fs::create_directory("Saves");
+        c.plant();
+        GameState s;
+        s.text = englishText();
+        s.mode = false;
+        s.worldName = "w";
+        s.worldDirectory = saveFilePath("w");
+        std::optional<World> world = tryAllocateWorld(3);
+        ASSERT_TRUE(world);
+        Journal journal;
+        VirtualConsole console;
+        console.setTerminalSize(240, 40);
+        // The message waits for a key; the script has none.
+        EXPECT_THROW(startWorldJournal(s, *world, base, journal), TerminationRequest);
+        journal.close();
+        std::string shown;
+        for (int y = 0; y < 10; ++y) shown += console.row(y) + '\n';
+        EXPECT_NE(shown.find(s.text[c.entry] + " Saves/w.journal."), std::string::npos) << shown;
+        for (const int other : {messageEntry::journalSetAside, messageEntry::journalReplayedTwice,
+                                messageEntry::journalIsFolder, messageEntry::journalIsSpecialFile,
+                                messageEntry::journalIsLink}) {
+            if (other == c.entry) continue;
+            EXPECT_EQ(shown.find(s.text[other]), std::string::npos) << other;
+        }
+        // Kept as it was, beside the fresh journal.
+        bool kept = false;
+        for (const auto& entry : fs::directory_iterator("Saves")) {
+            if (entry.path().filename().string().ends_with(".aside"))
+                kept = fs::symlink_status(entry.path()).type() == c.keptAs;
+        }
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(fs::symlink_status(journalPath("w")).type(), fs::file_type::regular);
+    }
 }
 
 } // namespace

@@ -304,7 +304,9 @@ TEST(NewWorldDialog, NamesAreMeasuredInLettersAndMustBeUtf8) {
     std::filesystem::create_directory("Saves");
     std::string polish34;
     for (int i = 0; i < 34; ++i) polish34 += "ż";
-    for (const std::string& name : {std::string("Zażółć gęślą jaźń, żółw"), polish34, std::string("Größe")}) {
+    // Near misses of device names are names like any other.
+    for (const std::string& name : {std::string("Zażółć gęślą jaźń, żółw"), polish34, std::string("Größe"),
+                                    std::string("console"), std::string("COM10"), std::string("nul nul")}) {
         SCOPED_TRACE(name);
         Dialog dialog;
         VirtualConsole console(name + "\r1\r3\r");
@@ -321,7 +323,19 @@ TEST(NewWorldDialog, NamesAreMeasuredInLettersAndMustBeUtf8) {
                               {std::string(35, 'n'), "the world name is too long", 4},
                               {"bad\xFF\xFEname", "the world name has invalid characters", 3},
                               {"over\xC0\xAFlong", "the world name has invalid characters", 3},
-                              {"c1\xC2\x9B", "the world name has invalid characters", 3}}) {
+                              {"c1\xC2\x9B", "the world name has invalid characters", 3},
+                              // Names that hide characters or pretend to be
+                              // another, and Windows' device names, which no
+                              // platform takes for a new world.
+                              {"a\u200B", "the world name has invalid characters", 3},
+                              {"\u200B", "the world name has invalid characters", 3},
+                              {"ab\u202Ecd", "the world name has invalid characters", 3},
+                              {"x\u2066y", "the world name has invalid characters", 3},
+                              {"\uFEFFbom", "the world name has invalid characters", 3},
+                              {"con", "the world name has invalid characters", 3},
+                              {"Lpt9.old", "the world name has invalid characters", 3},
+                              {"COM\u00B9", "the world name has invalid characters", 3},
+                              {"lpt\u00B3 ", "the world name has invalid characters", 3}}) {
         SCOPED_TRACE(c.typed);
         Dialog dialog;
         VirtualConsole console(c.typed + "\r");

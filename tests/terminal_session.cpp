@@ -82,6 +82,13 @@ std::string TerminalSession::cursor() const {
     return where;
 }
 
+std::string TerminalSession::modes() const {
+    std::string modes =
+        runCommand("tmux -L " + name_ + " display -p -t " + name_ + " '#{alternate_on},#{keypad_flag}'");
+    while (!modes.empty() && modes.back() == '\n') modes.pop_back();
+    return modes;
+}
+
 void TerminalSession::send(const std::string& keys) const {
     runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " " + keys);
 }

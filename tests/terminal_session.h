@@ -23,6 +23,9 @@ class TerminalSession {
     // Where the terminal's cursor stands, as "x,y", and whether it is shown
     // (",hidden" after it when not).
     std::string cursor() const;
+    // The terminal's modes as the program left them: "alternate,keypad",
+    // each 1 when on ("0,0" is a shell's plain screen).
+    std::string modes() const;
     // Changes the size of the terminal, as a player resizing the window does.
     void resize(int columns, int rows) const;
     // Waits (up to the timeout) until the screen contains `text`.
