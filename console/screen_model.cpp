@@ -36,7 +36,10 @@ void putChar(ScreenModel& model, char32_t ch) {
         model.cursorX = 0;
         return;
     }
-    if (ch < 0x20 || ch == 0x7F) ch = U' ';
+    // Controls (C0, DEL and C1) are never handed to a terminal, which would
+    // act on them: a save's glyph or a language file could clear the screen
+    // or move the cursor.
+    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) ch = U' ';
     const int columns = characterWidth(ch);
     // A combining mark would need the cell before it; the model keeps one
     // character a cell, so it is left out.
@@ -162,6 +165,32 @@ void setModelCursor(ScreenModel& model, int x, int y) {
 void setModelAttribute(ScreenModel& model, std::uint16_t attribute) {
     settlePendingBytes(model);
     model.attribute = attribute;
+}
+
+std::string cutToColumns(std::string_view text, int columns) {
+    std::string shown;
+    int used = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // As writeBytes takes them: a whole UTF-8 sequence is a character,
+        // any other byte one column of its own.
+        std::size_t length = 1;
+        int width = 1;
+        const auto sequence = static_cast<std::size_t>(utf8SequenceLength(lead));
+        if (sequence > 0 && i + sequence <= text.size() &&
+            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                        text.begin() + static_cast<std::ptrdiff_t>(i + sequence),
+                        [](char byte) { return isContinuation(static_cast<unsigned char>(byte)); })) {
+            length = sequence;
+            width = characterWidth(decode(std::string(text.substr(i, length))));
+        }
+        if (used + width > columns) break;
+        shown.append(text.substr(i, length));
+        used += width;
+        i += length;
+    }
+    shown.append(static_cast<std::size_t>(std::max(0, columns - used)), ' ');
+    return shown;
 }
 
 std::string modelRowText(const ScreenModel& model, int y) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The right half of a character two columns wide, which stands in the cell
@@ -77,5 +78,8 @@ std::string encodeUtf8(char32_t ch);
 // How many bytes a UTF-8 sequence that starts with `lead` has; 0 for a byte
 // that cannot start one.
 int utf8SequenceLength(unsigned char lead);
+// `text` in exactly `columns` columns as the model shows it: cut after the
+// last character that fits whole, and padded with spaces.
+std::string cutToColumns(std::string_view text, int columns);
 // A row as UTF-8 text, without the blanks at its end.
 std::string modelRowText(const ScreenModel& model, int y);

@@ -11,7 +11,8 @@ constexpr std::uint16_t neutral = 0x07;
 
 void printSlotCell(const InventorySlot& slot) {
     setConsoleAttribute(static_cast<std::uint16_t>(slot.displayColor));
-    std::cout << slot.displayStruct;
+    // Two columns whatever a save holds, so the box keeps its shape.
+    std::cout << cutToColumns(slot.displayStruct, 2);
     setConsoleAttribute(neutral);
     if (slot.itemCount > 9)
         std::cout << slot.itemCount << '|';

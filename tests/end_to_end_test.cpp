@@ -67,6 +67,28 @@ TEST(EndToEnd, AFileSizeLimitIsAFailedSaveNotACrash) {
         << scratch.read("errors");
 }
 
+TEST(EndToEnd, ControlCharactersOfASavedGlyphAreDrawnAsSpaces) {
+    ScratchDirectory scratch(true);
+    scratch.write("keys", "\rw\r5\r60\r\x1bw\r");
+    runCommand(binary + " --autosave 0 < keys > /dev/null");
+    std::string save = scratch.read("Saves/w.txtsave");
+    // The chosen slot's glyph: CSI 2 J (clear the screen) as C1 in UTF-8,
+    // then NEL (a line break) and more than two columns.
+    const auto slot = save.find("\n0 0 1 7 JB\n");
+    ASSERT_NE(slot, std::string::npos);
+    save.replace(slot, 12, "\n5 3 1 7 \xC2\x9B\x32J\xC2\x85xyz\n");
+    scratch.write("Saves/w.txtsave", save);
+    TerminalSession session(binary, 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("-w-")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("| 23 |")) << session.screen();
+    const std::string screen = session.screen();
+    EXPECT_NE(screen.find("Vorndale Beta"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\n                    +----+\n"), std::string::npos) << screen;
+}
+
 } // namespace
 
 namespace {

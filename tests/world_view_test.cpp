@@ -183,6 +183,38 @@ TEST(WorldView, SlotCountFormats) {
     EXPECT_EQ(console.row(17), "                    |{}99|");
 }
 
+TEST(WorldView, ASlotsGlyphTakesItsTwoColumnsWhateverASaveHolds) {
+    // A save's glyph token can be any word; the box and the grid keep their
+    // shape, and controls (C1 as UTF-8 among them) are drawn as spaces.
+    const struct {
+        std::string glyph;
+        std::string shown;
+    } cases[] = {
+        {"ABCDEF", "AB"},
+        {"X", "X "},
+        {"\xC2\x9B\x32J", " 2"}, // CSI 2 J, which clears a screen
+        {"\xC2\x85\xC2\x9D", "  "},
+        {"世界", "世"},
+        {"a世", "a "},
+        {"\xCE\xCE", "╬╬"},
+        {"\x1B[", " ["},
+        {"é\xCC\x81x", "éx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glyph);
+        VirtualConsole console;
+        Frame frame;
+        for (auto& slot : frame.inventory) slot = InventorySlot{"x", 5, 3, true, 7, c.glyph};
+        frame.drawInventory = true;
+        frame.paint();
+        const std::string cell = c.shown + "3 |";
+        EXPECT_EQ(console.row(17), "                    |" + cell);
+        std::string grid = "     |";
+        for (int i = 0; i < 7; ++i) grid += cell;
+        EXPECT_EQ(console.row(19), grid);
+    }
+}
+
 TEST(WorldView, OpenInventoryShowsTheOtherSlots) {
     for (const int chosen : {0, 21}) {
         SCOPED_TRACE(chosen);
