@@ -62,10 +62,12 @@ const RecordedInput& nextReplayed(RecordedInput::Kind kind) {
 // The echo of a typed line, as a console shows it: characters wrap to the
 // next row at the terminal's right edge, and the cursor always stands where
 // typing goes on. A line that has reached the bottom right corner takes no
-// more characters, so typing never writes past the terminal.
+// more characters, so typing never writes past the terminal. A line that
+// starts below the terminal's last row (the frame scrolls it into that row)
+// keeps to its row. The edges are the terminal's as it is at each character.
 class TypedLineEcho {
   public:
-    TypedLineEcho() : columns_(consoleColumns()), rows_(consoleRows()) {}
+    TypedLineEcho() : startRow_(state().model.cursorY) {}
 
     // One byte as typed; whole characters are echoed once complete.
     void type(unsigned char byte) {
@@ -128,19 +130,21 @@ class TypedLineEcho {
     void place(const std::string& character, int width) {
         ScreenModel& model = state().model;
         settlePendingBytes(model);
+        const int columns = consoleColumns();
+        const int rows = std::max(consoleRows(), startRow_ + 1);
         int x = model.cursorX;
         int y = model.cursorY;
-        if (width > 0 && x + width > columns_) {
+        if (width > 0 && x + width > columns) {
             x = 0;
             ++y;
         }
         int endX = x + width;
         int endY = y;
-        if (endX >= columns_) {
+        if (endX >= columns) {
             endX = 0;
             ++endY;
         }
-        if (endY >= rows_ || endY >= ScreenModel::height) return; // the line is full
+        if (endY >= rows || endY >= ScreenModel::height) return; // the line is full
         setModelCursor(model, x, y);
         writeBytes(model, character.data(), character.size());
         settlePendingBytes(model);
@@ -149,8 +153,7 @@ class TypedLineEcho {
         line_ += character;
     }
 
-    int columns_;
-    int rows_;
+    int startRow_;
     std::string line_;
     std::string pending_;
     std::vector<Character> echoed_;
@@ -204,8 +207,22 @@ class KeyboardInputBuffer : public std::streambuf {
         if (state().replaying) {
             line_ = nextReplayed(RecordedInput::Kind::Line).line;
         } else {
-            flushConsole();
-            line_ = readTypedLine();
+            // Shown from its first flush on, in the terminal's last row if
+            // it starts below it.
+            ScreenModel& model = state().model;
+            settlePendingBytes(model);
+            model.typingRow = model.cursorY;
+            ++model.changes;
+            try {
+                flushConsole();
+                line_ = readTypedLine();
+            } catch (...) {
+                model.typingRow = -1;
+                ++model.changes;
+                throw;
+            }
+            model.typingRow = -1;
+            ++model.changes;
             // Only play sets a recorder, and only its prompts read lines then.
             if (state().recorder) state().recorder->recordLine(line_);
         }

@@ -51,6 +51,9 @@ struct ScreenModel {
     // once that there is nothing new to show.
     std::uint64_t changes = 0;
     WorldWindow worldWindow;
+    // The row a typed line started on while it is read (-1 otherwise): a
+    // terminal too short for it shows it in its last row.
+    int typingRow = -1;
     // The words of the notice shown when the terminal is too small, in the
     // player's language: before the size needed, and the play screen's advice.
     std::string tooSmallText = "Terminal too small, needs";

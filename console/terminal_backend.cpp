@@ -154,11 +154,12 @@ class CursesBackend : public ConsoleBackend {
             }
         }
         const bool showCursor = frame_.cursorShown;
-        const CursorState cursor{showCursor, showCursor ? model.cursorX : 0, showCursor ? model.cursorY : 0};
+        const CursorState cursor{showCursor, showCursor ? frame_.cursorX : 0,
+                                 showCursor ? frame_.cursorY : 0};
         // Most flushes come before a key read with nothing new on the screen.
         if (changed == 0 && cursor == cursor_) return;
         cursor_ = cursor;
-        if (showCursor) wmove(stdscr, model.cursorY, model.cursorX);
+        if (showCursor) wmove(stdscr, frame_.cursorY, frame_.cursorX);
         curs_set(showCursor ? 1 : 0);
         wrefresh(stdscr);
     }

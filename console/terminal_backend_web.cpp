@@ -111,7 +111,7 @@ class WebBackend : public ConsoleBackend {
         }
         out += "\x1b[0m";
         if (frame_.cursorShown)
-            out += "\x1b[" + std::to_string(model.cursorY + 1) + ';' + std::to_string(model.cursorX + 1) +
+            out += "\x1b[" + std::to_string(frame_.cursorY + 1) + ';' + std::to_string(frame_.cursorX + 1) +
                    "H\x1b[?25h";
         webWrite(out.c_str());
         // Long work that reads no keys flushes as it goes: the browser gets

@@ -146,7 +146,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
         SetConsoleCursorInfo(screen_, &cursor);
         if (frame_.cursorShown)
             SetConsoleCursorPosition(
-                screen_, COORD{static_cast<SHORT>(model.cursorX), static_cast<SHORT>(model.cursorY)});
+                screen_, COORD{static_cast<SHORT>(frame_.cursorX), static_cast<SHORT>(frame_.cursorY)});
     }
 
     bool readKey(std::vector<unsigned char>& bytes) override {

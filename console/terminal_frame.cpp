@@ -136,10 +136,16 @@ bool fitsIn(const ScreenModel& model, int rows, int columns, Extent& needed) {
 }
 
 void composeFullSize(const ScreenModel& model, const Extent& needed, bool fits, TerminalFrame& frame) {
-    for (int y = 0; y < frame.rows; ++y) copyRow(model, y, frame, y);
-    if (fits) {
-        frame.cursorShown =
-            model.cursorVisible && model.cursorX < frame.columns && model.cursorY < frame.rows;
+    // A line typed below the last row: the rows above it scroll up, as in a
+    // console, so the prompt and what is typed stand in the last row. The
+    // notice waits until the line is read.
+    const int scrolled = model.typingRow >= frame.rows ? model.typingRow - frame.rows + 1 : 0;
+    for (int y = 0; y < frame.rows; ++y) copyRow(model, y + scrolled, frame, y);
+    frame.cursorX = model.cursorX;
+    frame.cursorY = model.cursorY - scrolled;
+    if (fits || scrolled > 0) {
+        frame.cursorShown = model.cursorVisible && frame.cursorX < frame.columns && frame.cursorY >= 0 &&
+                            frame.cursorY < frame.rows;
         return;
     }
     // Never clip in silence: say what the screen needs and what the terminal

@@ -2,7 +2,9 @@
 // is when it fits; the play frame's world window at half size (two model
 // rows and two characters a cell) in the small font of the screenshot view,
 // cropped around the player when even that does not fit; otherwise what
-// fits, with a line at the bottom that says which size the screen needs.
+// fits, with a line at the bottom that says which size the screen needs. A
+// line being typed below the terminal's last row scrolls the frame up, as a
+// console does, so that it stands in that row.
 #pragma once
 
 #include "console/screen_model.h"
@@ -17,6 +19,9 @@ struct TerminalFrame {
     std::vector<ScreenCell> cells;
     bool halfSize = false;
     bool cursorShown = false;
+    // Where the cursor stands in the frame, when shown.
+    int cursorX = 0;
+    int cursorY = 0;
 };
 
 void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int columns,

@@ -177,6 +177,18 @@ TEST(ConsoleLines, TheEchoWrapsAtTheTerminalsEdgeAndStopsAtItsEnd) {
     std::getline(std::cin, line);
     EXPECT_EQ(line, "xxxxxxy");
     EXPECT_EQ(full.row(1), "xxy");
+
+    // A prompt below the terminal's last row (which the frame scrolls into
+    // that row) takes its line on its own row, up to the edge.
+    VirtualConsole below;
+    below.setTerminalSize(8, 3);
+    std::cout << "\n\n\n\n\nTo: ";
+    below.press("12 345678\r");
+    std::getline(std::cin, line);
+    EXPECT_EQ(line, "12 ");
+    EXPECT_EQ(below.row(5), "To: 12");
+    EXPECT_EQ(below.row(6), "");
+    EXPECT_EQ(below.model().typingRow, -1) << "only while the line is read";
 }
 
 TEST(ConsoleLines, TheCursorStaysWhereTypingGoesOn) {

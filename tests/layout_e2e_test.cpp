@@ -177,4 +177,54 @@ TEST(EndToEnd, AFittingViewDistanceFollowsTheTerminal) {
     EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
 }
 
+// Prompts below the terminal's last row stand in that row, with what is
+// typed, instead of taking keys unseen.
+TEST(EndToEnd, TheTeleportPromptBelowTheTerminalStandsInItsLastRow) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0 --view-distance 25", 120, 50);
+    ASSERT_EQ(createWorld(session, "far", "300"), "");
+    session.send("T");
+    ASSERT_TRUE(session.waitFor("Teleport to:")) << session.screen();
+    session.type("30 100");
+    ASSERT_TRUE(session.waitFor("Teleport to: 30 100")) << session.screen();
+    EXPECT_EQ(screenRows(session.screen()).at(49), "Teleport to: 30 100") << session.screen();
+    EXPECT_EQ(session.cursor(), "19,49");
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("X: 30  Y:100")) << session.screen();
+    // The give prompt too, which then follows the terminal as it grows.
+    session.send("R");
+    ASSERT_TRUE(session.waitFor("Give yourself item ID:")) << session.screen();
+    EXPECT_EQ(rowOf(session.screen(), "Give yourself item ID:"), 49) << session.screen();
+    session.resize(120, 70);
+    pause(300);
+    session.type("3");
+    ASSERT_TRUE(session.waitFor("Give yourself item ID: 3")) << session.screen();
+    // Its own row (below the slot box, 2v + 7) fits now.
+    EXPECT_EQ(rowOf(session.screen(), "Give yourself item ID: 3"), 57) << session.screen();
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("|  99|")) << session.screen();
+}
+
+TEST(EndToEnd, TheNewWorldDialogInAnEightRowTerminal) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0", 80, 8);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("small");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Seed")) << session.screen();
+    session.type("42");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type("60");
+    pause(300);
+    // The width is typed on row 8, one below the last: the dialog scrolls up.
+    const std::vector<std::string> rows = screenRows(session.screen());
+    EXPECT_EQ(rows.at(7), "60") << session.screen();
+    EXPECT_EQ(rows.at(6), "World width (3 to 1000000 columns):") << session.screen();
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Walking mode")) << session.screen();
+}
+
 } // namespace

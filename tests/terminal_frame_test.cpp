@@ -120,6 +120,30 @@ TEST(TerminalFrame, TooSmallATerminalIsToldWhatTheScreenNeeds) {
     }
 }
 
+TEST(TerminalFrame, ALineTypedBelowTheLastRowScrollsIntoIt) {
+    VirtualConsole console;
+    PlayFixture play;
+    draw(play.world.map(), play.text, play.PosX, play.PosY, 6, play.world.width, "Vorndale Beta 1.2.2",
+         play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
+    std::cout << "\nTeleport to: 12";
+    ScreenModel model = console.model();
+    model.cursorVisible = true;
+    model.typingRow = model.cursorY;
+    TerminalFrame frame;
+    composeTerminalFrame(model, 30, 12, 80, frame);
+    EXPECT_EQ(frameRow(frame, 11), "Teleport to: 12") << "in the last row, over the notice";
+    EXPECT_EQ(frameRow(frame, 10), "                    +----+") << "the rows above it scroll up with it";
+    EXPECT_TRUE(frame.cursorShown);
+    EXPECT_EQ(std::pair(frame.cursorX, frame.cursorY), std::pair(15, 11));
+    // Where it fits, nothing moves; once read, the notice is back.
+    composeTerminalFrame(model, 30, 40, 80, frame);
+    EXPECT_EQ(frameRow(frame, model.typingRow), "Teleport to: 12");
+    EXPECT_EQ(frame.cursorY, model.typingRow);
+    model.typingRow = -1;
+    composeTerminalFrame(model, 30, 12, 80, frame);
+    EXPECT_TRUE(frameRow(frame, 11).starts_with(" Terminal too small")) << frameRow(frame, 11);
+}
+
 TEST(TerminalLook, SixteenColoursAreKeptAndEightStillTellEveryLookApart) {
     EXPECT_EQ(terminalLook(0x96, true), (TerminalLook{COLOR_YELLOW, COLOR_BLUE + 8, A_NORMAL}));
     // Every look the catalogue and the player have: glyph and attribute.
