@@ -34,7 +34,7 @@ struct ConsoleState {
     std::function<void()> idleWork;
     int idleInterval = 0;
     bool inIdleWork = false;
-    bool saveRequested = false;
+    ConsoleSaveRequest saveRequest = ConsoleSaveRequest::None;
     InputRecorder* recorder = nullptr;
     // A replay of recorded input, and how far it has got.
     bool replaying = false;
@@ -340,12 +340,25 @@ void runConsoleIdleWork() {
     flushConsole();
 }
 
-void requestConsoleSave() {
-    state().saveRequested = true;
+void requestConsoleSave(ConsoleSaveRequest request) {
+    ConsoleSaveRequest& pending = state().saveRequest;
+    if (request == ConsoleSaveRequest::Answered || pending == ConsoleSaveRequest::None) pending = request;
 }
 
-bool takeConsoleSaveRequest() {
-    return std::exchange(state().saveRequested, false);
+ConsoleSaveRequest takeConsoleSaveRequest() {
+    return std::exchange(state().saveRequest, ConsoleSaveRequest::None);
+}
+
+void answerConsoleSaveRequest(const std::string& failure) {
+    if (state().backend) state().backend->saveAnswered(failure);
+}
+
+void setConsoleWarning(const std::string& text, int row) {
+    ScreenModel& model = state().model;
+    if (model.warningText == text && model.warningRow == row) return;
+    model.warningText = text;
+    model.warningRow = text.empty() ? -1 : row;
+    ++model.changes;
 }
 
 void stopConsole() {

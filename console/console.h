@@ -80,6 +80,8 @@ class ConsoleBackend {
     // Whether the console keeps a list of every sleep, present and window
     // call (the virtual console of the tests does).
     virtual bool recordsCalls() const { return false; }
+    // The answer to a save the backend asked for (requestConsoleSave).
+    virtual void saveAnswered(const std::string&) {}
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -112,11 +114,24 @@ void setConsoleIdleWork(std::function<void()> work, int intervalMs);
 int consoleIdleInterval();
 // Called by a backend whose wait for a key has lasted the interval.
 void runConsoleIdleWork();
-// A backend that knows the program may be ended soon without a signal (a
-// web page being hidden) asks for the open world to be saved at the next
-// autosave tick, whatever the interval; taking the request clears it.
-void requestConsoleSave();
-bool takeConsoleSaveRequest();
+// A backend asks for the open world to be saved at the next autosave tick,
+// between keys of play: `Soon` where the program may be ended soon without a
+// signal (a web page being hidden), whatever the interval; `Answered` where
+// the page wants the world's file to hold all play so far (to download it),
+// even with autosaves off, and is told when it does (answerConsoleSaveRequest).
+// Taking the request clears it; an answered one outranks the other.
+enum class ConsoleSaveRequest { None, Soon, Answered };
+void requestConsoleSave(ConsoleSaveRequest request = ConsoleSaveRequest::Soon);
+ConsoleSaveRequest takeConsoleSaveRequest();
+// The answer to an `Answered` request: empty when the world's file holds all
+// play so far, otherwise why it could not be saved.
+void answerConsoleSaveRequest(const std::string& failure);
+
+// A warning about saving (a failed autosave, a journal that cannot be
+// written) and the row it stands in, or an empty text when none holds. A
+// terminal too small for that row names it in its notice; the page also
+// shows it beside the game until it is cleared.
+void setConsoleWarning(const std::string& text, int row);
 
 void setConsoleAttribute(std::uint16_t attribute);
 void setConsoleCursorPosition(int x, int y);

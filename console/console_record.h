@@ -18,6 +18,9 @@ struct ConsoleRecord {
     int flushes = 0;
     // When the backend was handed a changed model, by the console's clock.
     std::vector<std::int64_t> presents;
+    // The answers to saves asked for (requestConsoleSave): empty, or why
+    // the save failed.
+    std::vector<std::string> saveAnswers;
 };
 
 ConsoleRecord& consoleRecord();

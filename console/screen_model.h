@@ -54,6 +54,10 @@ struct ScreenModel {
     // The row a typed line started on while it is read (-1 otherwise): a
     // terminal too short for it shows it in its last row.
     int typingRow = -1;
+    // A warning about saving and its row (setConsoleWarning): a terminal too
+    // small for that row says it in its notice.
+    std::string warningText;
+    int warningRow = -1;
     // The words of the notice shown when the terminal is too small, in the
     // player's language: before the size needed, and the play screen's advice.
     std::string tooSmallText = "Terminal too small, needs";

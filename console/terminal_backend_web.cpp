@@ -18,8 +18,9 @@ namespace {
 // widget delivered: key chunks, resizes, and the page being hidden.
 EM_ASYNC_JS(int, webWaitForInput, (int timeoutMs), { return await Module.vorndale.waitForInput(timeoutMs); });
 
-// The next event: its kind (0 none, 1 keys, 2 resize, 3 the page was hidden)
-// and, for keys, the bytes of one chunk (a key press, or pasted text).
+// The next event: its kind (0 none, 1 keys, 2 resize, 3 the page was hidden,
+// 4 another tab stored a world, 5 the page asks for the world in play to be
+// saved) and, for keys, the bytes of one chunk (a key press, or pasted text).
 EM_JS(int, webTakeInput, (char* buffer, int capacity), {
     const event = Module.vorndale.takeInput(capacity - 1);
     if (!event) return 0;
@@ -33,6 +34,8 @@ EM_JS(int, webTakeInput, (char* buffer, int capacity), {
 EM_JS(void, webWrite, (const char* text), { Module.vorndale.write(UTF8ToString(text)); });
 
 EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
+EM_JS(void, webSaveAnswered, (const char* failure), { Module.vorndale.saveAnswered(UTF8ToString(failure)); });
+EM_JS(void, webWarning, (const char* text), { Module.vorndale.warning(UTF8ToString(text)); });
 // The font the game asks for (30 in play and the menus, 10 in the
 // screenshot view), the play screen's size at the view distance in force
 // (0 x 0 when that follows the page) and the screenshot view's: the page
@@ -46,6 +49,8 @@ EM_JS(int, webColumns, (), { return Module.vorndale.columns(); });
 constexpr int eventKeys = 1;
 constexpr int eventResize = 2;
 constexpr int eventHidden = 3;
+constexpr int eventStored = 4;
+constexpr int eventSave = 5;
 
 // The sixteen console colours, exact, as 24-bit colour.
 constexpr const char* consoleColours[16] = {
@@ -78,6 +83,12 @@ std::vector<unsigned char> escapeKey(const std::string& chunk) {
 class WebBackend : public ConsoleBackend {
   public:
     void present(const ScreenModel& model, int fontSize) override {
+        // A warning about saving stands beside the game too, whatever the
+        // page's size.
+        if (model.warningText != warning_) {
+            warning_ = model.warningText;
+            webWarning(warning_.c_str());
+        }
         const int rows = webRows();
         const int columns = webColumns();
         if (rows != frame_.rows || columns != frame_.columns) shadow_.clear();
@@ -140,12 +151,16 @@ class WebBackend : public ConsoleBackend {
                 shadow_.clear();
                 return true;
             }
-            if (kind == eventHidden) {
-                // The page may be closed next: the world is saved now.
-                requestConsoleSave();
+            if (kind == eventHidden || kind == eventSave) {
+                // The page may be closed next, or wants the world's file
+                // (a download): the world is saved now.
+                requestConsoleSave(kind == eventSave ? ConsoleSaveRequest::Answered
+                                                     : ConsoleSaveRequest::Soon);
                 runConsoleIdleWork();
                 continue;
             }
+            // A screen that lists worlds reads them again.
+            if (kind == eventStored) return true;
             if (kind == eventKeys) {
                 const std::string chunk(buffer);
                 if (!chunk.empty() && chunk[0] == '\x1b') {
@@ -184,6 +199,7 @@ class WebBackend : public ConsoleBackend {
     std::int64_t milliseconds() override { return static_cast<std::int64_t>(emscripten_get_now()); }
     int terminalRows() override { return webRows(); }
     int terminalColumns() override { return webColumns(); }
+    void saveAnswered(const std::string& failure) override { webSaveAnswered(failure.c_str()); }
     void discardTypeAhead() override {
         pending_.clear();
         webDiscardKeys();
@@ -204,6 +220,7 @@ class WebBackend : public ConsoleBackend {
     TerminalFrame frame_;
     std::vector<ScreenCell> shadow_;
     std::vector<std::vector<unsigned char>> pending_;
+    std::string warning_;
 };
 
 } // namespace

@@ -160,7 +160,14 @@ void composeFullSize(const ScreenModel& model, const Extent& needed, bool fits, 
     notices.push_back(full + ' ');
     notices.push_back(' ' + model.tooSmallText + ' ' + needs + ' ');
     notices.push_back(' ' + needs + ' ');
+    // A warning about saving whose row the terminal cannot show comes
+    // first: it matters more than the size, and is cut rather than left out.
     std::string notice;
+    if (!model.warningText.empty() && model.warningRow >= frame.rows - 1) {
+        const std::string warning = ' ' + model.warningText;
+        for (std::string& candidate : notices) candidate = warning + " \u00B7" + candidate;
+        notice = warning + ' ';
+    }
     for (const std::string& candidate : notices) {
         const int columns = displayWidth(candidate).value_or(static_cast<int>(candidate.size()));
         // The closing blank may fall off the edge.

@@ -37,6 +37,7 @@ class ScriptedBackend : public ConsoleBackend {
     }
     int terminalRows() override { return rows; }
     int terminalColumns() override { return columns; }
+    void saveAnswered(const std::string& failure) override { consoleRecord().saveAnswers.push_back(failure); }
 
     std::deque<std::vector<unsigned char>> presses;
     std::int64_t clock = 0;

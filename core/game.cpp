@@ -16,6 +16,7 @@
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
+#include "persistence/stored_files.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 #include "worldgen/terrain.h"
@@ -104,6 +105,9 @@ struct AutosaveNotice {
             std::cout << std::string(shownWidth, ' ');
             shownWidth = 0;
         }
+        // Also where the row cannot be seen: the terminal's notice and the
+        // page name it.
+        setConsoleWarning(message.empty() ? std::string() : message.substr(2), row);
         if (!message.empty()) {
             setConsoleCursorPosition(0, row);
             setConsoleAttribute(0x0C);
@@ -172,10 +176,12 @@ void worldLoop(GameState& s, World& world, Autosave& autosave, Journal& journal)
     } catch (...) {
         setInputRecorder(nullptr);
         setConsoleIdleWork(nullptr, 0);
+        setConsoleWarning({}, -1);
         throw;
     }
     setInputRecorder(nullptr);
     setConsoleIdleWork(nullptr, 0);
+    setConsoleWarning({}, -1);
 }
 
 // Chooses the next world in the menus; false when the player exits.
@@ -256,6 +262,8 @@ int playGame(GameState& s) {
         // journal's seed and width, and its play replayed.
         std::optional<JournalBase> neverSaved;
         if (!s.mode) {
+            // As another tab of the page may have saved it last.
+            if (playableWorldName(s.worldName)) refreshStoredFile(s.worldDirectory);
             // No grid is allocated from a width that was not read, and
             // no name that could lead out of Saves/ is loaded.
             const bool playable = playableWorldName(s.worldName);
@@ -324,6 +332,7 @@ int playGame(GameState& s) {
             startWorldJournal(s, world, opened, journal);
             beginAutosaves(autosave, s.autosaveSeconds);
             autosave.onSaved = [&journal] { journal.rebase(); };
+            autosave.worldSaved = !(s.mode || neverSaved);
             // A new world is on disk and in the list before it is played, so a
             // crash in its first minutes does not lose it.
             if (s.mode) autosaveNow(autosave, autosaveWork(s, world));

@@ -8,6 +8,7 @@
 #include "persistence/journal.h"
 #include "persistence/load_world.h"
 #include "persistence/saves_list.h"
+#include "persistence/stored_files.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 
@@ -183,6 +184,8 @@ NameProbe probeWorldName(const std::string& worldName) {
     }
     if (!locked) return refuse(locked.reason);
     const std::string path = saveFilePath(worldName);
+    // Another tab of the page may have saved a world of this name since.
+    refreshStoredFile(path);
     // An existing save is never opened here (a FIFO would block an open), and
     // never replaced: a new world of a saved world's name would overwrite it.
     const FileStatus existing = fileStatus(path);

@@ -76,23 +76,28 @@ std::string worldDisplayLine(const std::string& name) {
 void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::string language) {
     clearConsole();
     const HeadingIndents indents = headingIndents(language);
-    const std::vector<std::string> worldNameList = readSavesList();
+    std::vector<std::string> worldNameList = readSavesList();
     if (worldNameList.empty()) {
         mode = true;
         return;
     }
     std::vector<std::string> displayWorldName;
-    displayWorldName.reserve(worldNameList.size());
-    for (const std::string& name : worldNameList) displayWorldName.push_back(worldDisplayLine(name));
+    std::size_t widestLine = 0;
+    const auto makeDisplayLines = [&] {
+        displayWorldName.clear();
+        widestLine = 0;
+        for (const std::string& name : worldNameList) {
+            displayWorldName.push_back(worldDisplayLine(name));
+            const std::string& line = displayWorldName.back();
+            widestLine = std::max(widestLine, static_cast<std::size_t>(displayWidth(line).value_or(
+                                                  static_cast<int>(line.size()))));
+        }
+    };
+    makeDisplayLines();
 
-    const std::size_t amountOfWorlds = worldNameList.size();
     std::size_t chosenSlot = 0;
     std::size_t firstShown = 0;
-    std::size_t widestLine = 0;
     std::string shownMessage;
-    for (const std::string& line : displayWorldName)
-        widestLine = std::max(
-            widestLine, static_cast<std::size_t>(displayWidth(line).value_or(static_cast<int>(line.size()))));
     bool layoutDue = true;
     bool firstLayout = true;
     for (;;) {
@@ -100,10 +105,24 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             // The headings, and the list below them laid out for the size
             // the terminal has now: after a resize or the help, nothing of
             // the last layout stays.
-            if (!std::exchange(firstLayout, false)) clearConsole();
+            if (!std::exchange(firstLayout, false)) {
+                clearConsole();
+                // Another copy of the game (another tab of the page) may
+                // have saved a world meanwhile; the highlight stays on its name.
+                std::vector<std::string> names = readSavesList();
+                if (!names.empty() && names != worldNameList) {
+                    const std::string chosen = worldNameList[chosenSlot];
+                    worldNameList = std::move(names);
+                    const auto at = std::find(worldNameList.begin(), worldNameList.end(), chosen);
+                    chosenSlot =
+                        at == worldNameList.end() ? 0 : static_cast<std::size_t>(at - worldNameList.begin());
+                    makeDisplayLines();
+                }
+            }
             layoutDue = false;
             drawHeadings(text, indents);
         }
+        const std::size_t amountOfWorlds = worldNameList.size();
         // Names stand on rows 3, 5, 7 and so on. A list longer than the
         // terminal shows a window of names that holds the highlighted one,
         // with a sign above and below where more names lie.

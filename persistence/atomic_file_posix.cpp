@@ -1,5 +1,7 @@
 #include "persistence/atomic_file.h"
 
+#include "persistence/stored_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -64,6 +67,11 @@ bool commitAtomicFile(AtomicFile& file) {
     file.fd = -1;
     if (close(fd) != 0) return fail(file);
     if (!readyToReplace(file)) return false;
+    // Where the files live in memory (the browser), kept before the rename.
+    if (std::string stored = storeReplacement(file.temporary, file.path); !stored.empty()) {
+        file.error = std::move(stored);
+        return false;
+    }
     if (rename(file.temporary.c_str(), file.path.c_str()) != 0) return fail(file);
     file.created = false;
     // Make the rename itself durable.

@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "persistence/atomic_file.h"
 
+#include <utility>
+
 namespace {
 
 void collect(Autosave& autosave) {
@@ -10,6 +12,7 @@ void collect(Autosave& autosave) {
     switch (pollBackgroundJob(autosave.job, failure)) {
     case BackgroundJobState::Succeeded:
         autosave.failure.clear();
+        autosave.worldSaved = true;
         autosave.savedChanges = autosave.changesBeingSaved;
         if (autosave.onSaved) autosave.onSaved();
         break;
@@ -18,8 +21,18 @@ void collect(Autosave& autosave) {
         break;
     case BackgroundJobState::Idle:
     case BackgroundJobState::Running:
-        break;
+        return;
     }
+    if (std::exchange(autosave.answerWanted, false)) answerConsoleSaveRequest(autosave.failure);
+}
+
+void start(Autosave& autosave, const AutosaveWork& save) {
+    autosave.lastStart = consoleMilliseconds();
+    autosave.changesBeingSaved = autosave.changes;
+    std::string error;
+    if (startBackgroundJob(autosave.job, save, error)) return;
+    autosave.failure = error;
+    if (std::exchange(autosave.answerWanted, false)) answerConsoleSaveRequest(error);
 }
 
 } // namespace
@@ -34,22 +47,35 @@ void beginAutosaves(Autosave& autosave, int intervalSeconds) {
 void autosaveNow(Autosave& autosave, const AutosaveWork& save) {
     collect(autosave);
     if (autosave.intervalMs <= 0 || autosave.job.running()) return;
-    autosave.lastStart = consoleMilliseconds();
-    autosave.changesBeingSaved = autosave.changes;
-    std::string error;
-    if (!startBackgroundJob(autosave.job, save, error)) autosave.failure = error;
+    start(autosave, save);
 }
 
 void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     collect(autosave);
+    // A request waits for the running save (the next tick takes it).
+    if (autosave.job.running()) return;
     // A failed autosave leaves the world unsaved, changed since or not (the
     // first save of a new world among them).
-    if (autosave.intervalMs <= 0 || autosave.job.running() ||
-        (autosave.changes == autosave.savedChanges && autosave.failure.empty()))
+    const bool unsaved =
+        autosave.changes != autosave.savedChanges || !autosave.failure.empty() || !autosave.worldSaved;
+    const ConsoleSaveRequest request = takeConsoleSaveRequest();
+    if (request == ConsoleSaveRequest::Answered) {
+        if (!unsaved) {
+            answerConsoleSaveRequest({});
+            return;
+        }
+        autosave.answerWanted = true;
+        start(autosave, save);
+        // Where saves are made in the game's own thread it is done already.
+        collect(autosave);
         return;
+    }
+    if (autosave.intervalMs <= 0 || !unsaved) return;
     // The console may ask for a save at once (a web page being hidden, which
     // may be closed next).
-    if (!takeConsoleSaveRequest() && consoleMilliseconds() - autosave.lastStart < autosave.intervalMs) return;
+    if (request != ConsoleSaveRequest::Soon &&
+        consoleMilliseconds() - autosave.lastStart < autosave.intervalMs)
+        return;
     autosaveNow(autosave, save);
 }
 

@@ -28,6 +28,10 @@ struct Autosave {
     // Called when an autosave is found to have succeeded (the journal of
     // keys then moves on to the new save).
     std::function<void()> onSaved;
+    // The running save was asked for with an answer (the page's download).
+    bool answerWanted = false;
+    // False for a world made anew until a save of it succeeds.
+    bool worldSaved = true;
 };
 
 // Writes the world and lists it; returns the reason it failed, or nothing.
@@ -39,7 +43,10 @@ void beginAutosaves(Autosave& autosave, int intervalSeconds);
 void autosaveNow(Autosave& autosave, const AutosaveWork& save);
 // Collects a finished autosave, and starts one when an interval has passed
 // since the last and something changed that no good autosave holds (a failed
-// one is tried again at every interval). Never waits.
+// one is tried again at every interval), or when the console asks for one
+// (requestConsoleSave): at once where it may be ended soon; and where it
+// wants an answer even with autosaves off, answered as soon as the world's
+// file holds all play (at once when it does already). Never waits.
 void autosaveTick(Autosave& autosave, const AutosaveWork& save);
 // Before the world is saved on leaving: a running autosave is stopped, so
 // the two never write the same files at once, and what it left is removed.

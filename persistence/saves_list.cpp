@@ -6,6 +6,7 @@
 #include "persistence/atomic_file.h"
 #include "persistence/journal.h"
 #include "persistence/load_world.h"
+#include "persistence/stored_files.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 
@@ -67,6 +68,8 @@ std::vector<std::string> namesIn(const std::string& bytes) {
 } // namespace
 
 std::vector<std::string> readSavesList(const std::string& path) {
+    // Another tab of the page may have listed a world since.
+    refreshStoredFile(path);
     return namesIn(readSavesListBytes(path));
 }
 
@@ -81,6 +84,7 @@ bool addToSavesList(const std::vector<std::string>& worldNames, std::string& err
     // added.
     SavesListLock lock;
     if (!lock.acquire(error)) return false;
+    refreshStoredFile(savesListPath);
     std::optional<std::string> readable = readSavesListToReplace(error);
     if (!readable) return false;
     std::string bytes = std::move(*readable);

@@ -2,6 +2,7 @@
 
 #include "core/data_paths.h"
 #include "persistence/atomic_file.h"
+#include "persistence/file_lock.h"
 #include "persistence/world_names.h"
 
 #include <cerrno>
@@ -11,7 +12,7 @@
 namespace {
 
 void closeLock(int& fd) {
-    if (fd >= 0) closeFile(fd);
+    if (fd >= 0) closeLockFile(fd);
     fd = -1;
 }
 
@@ -83,9 +84,9 @@ struct WorldLockFile {
             return attempt;
         }
         bool busy = false;
-        if (!lockFileExclusively(fd, busy)) {
+        if (!takeFileLock(fd, busy)) {
             attempt.reason = path + ": " + systemErrorText(errno);
-            closeFile(fd);
+            closeLockFile(fd);
             if (busy) attempt.state = LockAttempt::State::OpenElsewhere;
             return attempt;
         }
@@ -145,10 +146,10 @@ bool SavesListLock::acquire(std::string& error, int maxWaitMs) {
     // keeps it longer is not waited for without end.
     for (int waited = 0;; waited += 10) {
         bool busy = false;
-        if (lockFileExclusively(fd, busy)) break;
+        if (takeFileLock(fd, busy)) break;
         if (!busy || waited >= maxWaitMs) {
             error = busy ? "the saves list is locked by another program" : systemErrorText(errno);
-            closeFile(fd);
+            closeLockFile(fd);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

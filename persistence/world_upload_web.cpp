@@ -1,9 +1,9 @@
 // What the page asks before it takes a world a player uploads
-// (web/vorndale-page.js): the game's own rule for world names, and whether
-// the name is another world's already.
-#include "persistence/atomic_file.h"
+// (web/vorndale-page.js): the game's own rule for world names, and whether a
+// world lives under the name in its journal only. Called while the game waits
+// for a key, so it reads no file that could need the storage's answer; the
+// page itself looks for a stored save or a listed name, under the world's lock.
 #include "persistence/journal.h"
-#include "persistence/saves_list.h"
 #include "persistence/world_names.h"
 
 #include <emscripten.h>
@@ -16,11 +16,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vorndaleUploadNameProblem(const char* name) 
     if (!worldNameStaysInSavesFolder(worldName) || worldNameHasHiddenCharacters(worldName)) return 1;
     if (worldNameIsDevice(worldName)) return 4;
     if (!worldNameFits(worldName)) return 2;
-    const FileStatus save = fileStatus(saveFilePath(worldName), false);
-    // A save, a listed name (even without its file), or a world that lives
-    // only in its journal yet.
-    if ((save.kind != FileKind::Missing && (save.kind != FileKind::Regular || save.size > 0)) ||
-        savesListContains(worldName) || journalOfNeverSavedWorld(worldName))
-        return 3;
+    // A world never saved yet, whose journal holds its play.
+    if (journalOfNeverSavedWorld(worldName)) return 3;
     return 0;
 }

@@ -120,6 +120,33 @@ TEST(TerminalFrame, TooSmallATerminalIsToldWhatTheScreenNeeds) {
     }
 }
 
+TEST(TerminalFrame, ANoticeNamesAWarningWhoseRowTheTerminalCannotShow) {
+    VirtualConsole console;
+    PlayFixture play;
+    draw(play.world.map(), play.text, play.PosX, play.PosY, 6, play.world.width, "Vorndale Beta 1.2.2",
+         play.drawInventory, play.chosenSlot, play.inventory, 0, play.reScreen, play.world.biomes());
+    setConsoleCursorPosition(0, 25);
+    std::cout << "  Autosave failed: No space left on device";
+    setConsoleWarning("Autosave failed: No space left on device", 25);
+    TerminalFrame frame;
+    composeTerminalFrame(console.model(), 30, 20, 120, frame);
+    EXPECT_EQ(frameRow(frame, 19),
+              " Autosave failed: No space left on device \u00B7 Terminal too small, needs 42x26, has "
+              "120x20, or a smaller view distance");
+    // It keeps its place as the terminal narrows, cut at the edge at last.
+    composeTerminalFrame(console.model(), 30, 20, 60, frame);
+    EXPECT_EQ(frameRow(frame, 19), " Autosave failed: No space left on device \u00B7 42x26");
+    composeTerminalFrame(console.model(), 30, 20, 20, frame);
+    EXPECT_EQ(frameRow(frame, 19), " Autosave failed: No");
+    // Where its row shows, the notice is as it was; and a cleared warning
+    // is gone from it.
+    composeTerminalFrame(console.model(), 30, 27, 41, frame);
+    EXPECT_EQ(frameRow(frame, 26), " Terminal too small, needs 42x26");
+    setConsoleWarning({}, -1);
+    composeTerminalFrame(console.model(), 30, 20, 120, frame);
+    EXPECT_TRUE(frameRow(frame, 19).starts_with(" Terminal too small")) << frameRow(frame, 19);
+}
+
 TEST(TerminalFrame, ALineTypedBelowTheLastRowScrollsIntoIt) {
     VirtualConsole console;
     PlayFixture play;

@@ -115,6 +115,55 @@ TEST(Autosave, OnlyAfterAnIntervalInWhichSomethingChanged) {
     EXPECT_FALSE(off.job.running());
 }
 
+// The page's download asks for the world in play as it stands: saved between
+// keys even with autosaves off, and answered once the file holds it all.
+TEST(Autosave, ASaveAskedForWithAnAnswerIsAnsweredWhenTheFileHoldsThePlay) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    OpenWorld open;
+    Autosave autosave;
+    beginAutosaves(autosave, 0);
+    const AutosaveWork work = open.work("asked");
+    const std::vector<std::string>& answers = consoleRecord().saveAnswers;
+    // Nothing since the last save: the file holds it all already.
+    requestConsoleSave(ConsoleSaveRequest::Answered);
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running());
+    EXPECT_EQ(answers, std::vector<std::string>{""});
+    EXPECT_FALSE(fs::exists("Saves/asked.txtsave"));
+    // A change, or a world never saved, is saved first.
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        if (changed)
+            ++autosave.changes;
+        else
+            autosave.worldSaved = false;
+        requestConsoleSave(ConsoleSaveRequest::Answered);
+        autosaveTick(autosave, work);
+        EXPECT_EQ(answers.size(), 1u) << "not before the file is written";
+        ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+        EXPECT_EQ(answers, std::vector<std::string>(2, ""));
+        EXPECT_TRUE(fs::exists("Saves/asked.txtsave"));
+        fs::remove("Saves/asked.txtsave");
+        consoleRecord().saveAnswers.clear();
+        consoleRecord().saveAnswers.push_back("");
+    }
+    // A save that fails says why.
+    fs::remove(savesListLockPath);
+    fs::create_directory(savesListLockPath);
+    ++autosave.changes;
+    requestConsoleSave(ConsoleSaveRequest::Answered);
+    autosaveTick(autosave, work);
+    ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
+    EXPECT_EQ(answers.back(), "Is a directory");
+    // A request that only asks for a save soon still waits for autosaves.
+    ++autosave.changes;
+    requestConsoleSave(ConsoleSaveRequest::Soon);
+    autosaveTick(autosave, work);
+    EXPECT_FALSE(autosave.job.running());
+}
+
 TEST(Autosave, AFailedOneIsTriedAgainAtEveryIntervalUntilOneSucceeds) {
     ScratchDirectory scratch(true);
     fs::create_directory("Saves");

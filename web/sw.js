@@ -6,7 +6,7 @@
 
 const version = '@VERSION@';
 const cacheName = 'vorndale-' + version;
-const files = ['./', 'index.html', 'vorndale-page.js', 'vorndale.js', 'vorndale.wasm', 'vorndale.data',
+const files = ['./', 'index.html', 'vorndale-storage.js', 'vorndale-page.js', 'vorndale.js', 'vorndale.wasm', 'vorndale.data',
                'xterm/xterm.js', 'xterm/xterm.css', 'xterm/addon-fit.js', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {

@@ -135,8 +135,11 @@
     button.addEventListener('click', () => push({ kind: 1, bytes }));
   }
 
-  // Messages show under the bar, whole, for a while.
+  // Messages show under the bar, whole, for a while. A warning about saving
+  // (an autosave that failed, a journal that cannot be written, a full
+  // storage) stands at the foot of the page as long as the game says it holds.
   const statusLine = document.getElementById('status');
+  const warningLine = document.getElementById('warning');
   let statusTimer = 0;
   const status = {
     set textContent(text) {
@@ -149,66 +152,83 @@
     },
   };
   const worlds = document.getElementById('worlds');
-  const savesFolder = '/vorndale/Saves';
+  const storage = window.VorndaleStorage;
+  const savesFolder = storage.savesFolder;
 
-  function savedWorlds() {
+  // The drop-down lists the worlds kept in the browser's storage, whichever
+  // tab saved them.
+  async function listWorlds() {
+    let names = [];
     try {
-      return Module.FS.readdir(savesFolder).filter((f) => f.endsWith('.txtsave')).map((f) => f.slice(0, -8)).sort();
+      names = await storage.worldNames();
     } catch (e) {
-      return [];
+      names = [];
     }
-  }
-  let listedFolderTime = null;
-  function savesFolderTime() {
-    try {
-      return Module.FS.stat(savesFolder).mtime.getTime();
-    } catch (e) {
-      return null;
-    }
-  }
-  function listWorlds() {
-    listedFolderTime = savesFolderTime();
     const chosen = worlds.value;
     worlds.textContent = '';
-    for (const name of savedWorlds()) {
+    for (const name of names) {
       const option = document.createElement('option');
       option.value = option.textContent = name;
       worlds.appendChild(option);
     }
-    if (chosen) worlds.value = chosen;
+    if (chosen && names.includes(chosen)) worlds.value = chosen;
   }
   window.vorndaleListWorlds = listWorlds;
   worlds.addEventListener('focus', listWorlds);
-  worlds.addEventListener('mousedown', listWorlds);
+  // Another tab stored a world or the list: the drop-down follows, and so
+  // does the game's world list if it is open.
+  storage.onChange(() => {
+    listWorlds();
+    push({ kind: 4 });
+  });
+  // And the drop-down follows this tab's own saves.
+  storage.onStored(listWorlds);
 
-  function persist() {
-    return new Promise((resolve) => Module.FS.syncfs(false, (err) => resolve(!err)));
+  // The game's answer to a request to save the world in play (download).
+  let saveAnswer = null;
+  function askForSave() {
+    return new Promise((resolve) => {
+      saveAnswer = resolve;
+      push({ kind: 5 });
+    });
   }
 
-  document.getElementById('download').addEventListener('click', () => {
-    listWorlds();
-    const name = worlds.value;
-    if (!name) {
-      status.textContent = 'No saved world yet.';
-      return;
+  // The chosen world as it is kept. A world open in this tab is saved first,
+  // between keys, so the file holds the play so far.
+  async function downloadWorld(name) {
+    if (!name) return 'No saved world yet.';
+    const lock = storage.lockOfWorld(name);
+    if (storage.holds(lock)) {
+      status.textContent = 'Saving ' + name + ' before the download...';
+      // The game answers between keys; a world closed meanwhile was saved
+      // as it was left.
+      const failure = await Promise.race([askForSave(), storage.whenFree(lock).then(() => '')]);
+      saveAnswer = null;
+      if (failure) return 'The world could not be saved, so it was not downloaded: ' + failure;
     }
-    const bytes = Module.FS.readFile(savesFolder + '/' + name + '.txtsave');
+    const bytes = await storage.fileBytes(savesFolder + '/' + name + '.txtsave');
+    if (!bytes) return 'No saved world yet.';
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
     link.download = name + '.txtsave';
     document.body.appendChild(link);
     link.click();
     link.remove();
-    status.textContent = 'Downloaded ' + name + '.';
+    return 'Downloaded ' + name + '.';
+  }
+  window.vorndaleDownloadWorld = downloadWorld;
+  document.getElementById('download').addEventListener('click', async () => {
+    status.textContent = await downloadWorld(worlds.value);
   });
 
   // A world from another copy of the game joins the world list, under the
   // game's own rules for names (asked of the game itself) and never in the
-  // place of another world.
+  // place of another world, nor of a name a tab is making a world of.
   const nameRefusals = {
     1: 'This file name cannot be a world name: it holds a character world names may not hold.',
     2: 'This file name cannot be a world name: it is longer than a world name may be (34 columns).',
     3: 'A saved world has this name already.',
+    4: 'This file name cannot be a world name: Windows keeps it for a device.',
   };
   async function uploadWorld(fileName, bytes) {
     const name = fileName.replace(/\.txtsave$/, '');
@@ -224,16 +244,26 @@
     if (problem) return nameRefusals[problem];
     const width = parseInt(new TextDecoder().decode(bytes.subarray(0, 16)), 10);
     if (!(width >= 3 && width <= 1000000)) return 'This file does not hold a world.';
-    Module.FS.writeFile(savesFolder + '/' + name + '.txtsave', bytes);
-    let list = '';
+    // The world's own lock: no tab has it open, or is making a new world of
+    // that name, while it is stored.
+    const lock = storage.lockOfWorld(name);
+    if (!(await storage.takeLock(lock))) return 'A world of this name is open, or being made, in another window.';
     try {
-      list = Module.FS.readFile(savesFolder + '/saveslist', { encoding: 'utf8' });
-    } catch (e) {
-      list = '';
+      // A stored save, or a listed name even without its file (whichever
+      // tab saved it).
+      const stored = await storage.fileBytes(savesFolder + '/' + name + '.txtsave');
+      const list = await storage.fileBytes(savesFolder + '/saveslist');
+      const listed = list ? new TextDecoder().decode(list).split(/\r?\n/).includes(name) : false;
+      if ((stored && stored.length > 0) || listed) return nameRefusals[3];
+      await storage.put(savesFolder + '/' + name + '.txtsave', bytes);
+      await storage.listWorld(name);
+    } catch (error) {
+      return 'The world could not be kept: ' + storage.reasonOf(error);
+    } finally {
+      storage.releaseLock(lock);
     }
-    if (!list.split(/\r?\n/).includes(name)) Module.FS.writeFile(savesFolder + '/saveslist', list + '\n' + name);
-    await persist();
-    listWorlds();
+    await listWorlds();
+    push({ kind: 4 });
     return 'Uploaded ' + name + '; it is in the world list.';
   }
   window.vorndaleUploadWorld = uploadWorld;
@@ -276,12 +306,15 @@
 
   window.Module = {
     preRun: [function () {
-      // The player's data directory lives in the browser's storage.
-      Module.FS.mkdir('/vorndale');
-      Module.FS.mount(IDBFS, {}, "/vorndale");
+      // The player's data directory: the files kept in the browser's
+      // storage, in this tab's memory.
       Module.addRunDependency('vorndale-worlds');
-      Module.FS.syncfs(true, () => Module.removeRunDependency('vorndale-worlds'));
+      storage.loadAll(Module.FS).catch((error) => {
+        status.textContent = 'The browser\'s storage cannot be read (' + storage.reasonOf(error) +
+                             '): worlds saved now may not be kept.';
+      }).finally(() => Module.removeRunDependency('vorndale-worlds'));
     }],
+    vorndaleStorage: storage,
     onRuntimeInitialized: function () {
       listWorlds();
       Module.callMain(gameArguments);
@@ -294,7 +327,6 @@
         } catch (e) {}
       }
       term.write('\x1b[0m\x1b[?25h\r\n\r\nThe game has ended. Reload the page to play again.');
-      persist();
       window.vorndaleEnded = true;
     },
     print: (text) => console.log(text),
@@ -340,10 +372,14 @@
       },
       write(text) {
         term.write(text);
-        // A save renames its file into the saves folder: the drop-down
-        // follows as soon as the game shows its next screen.
-        const changed = savesFolderTime();
-        if (changed !== listedFolderTime) listWorlds();
+      },
+      // The answer to a save the page asked for: empty, or why it failed.
+      saveAnswered(failure) {
+        if (saveAnswer) saveAnswer(failure);
+      },
+      // A warning about saving, or none.
+      warning(text) {
+        warningLine.textContent = text;
       },
       rows() {
         return term.rows;

@@ -174,22 +174,28 @@ try {
     const answer = await upload(name);
     check(answer.includes(reason), `an upload named ${JSON.stringify(name)} is refused: ${reason}`, answer);
   }
-  const listed = await page.evaluate(() => window.Module.FS.readdir('/vorndale/Saves'));
-  check(listed.filter((f) => f.endsWith('.txtsave')).length === 1, 'and nothing of them is kept', listed.join(' '));
+  const listed = await page.evaluate(() => window.VorndaleStorage.worldNames());
+  check(listed.length === 1, 'and nothing of them is kept', listed.join(' '));
   const accepted = await upload('\uFF21'.repeat(17) + '.txtsave');
   check(accepted.startsWith('Uploaded'), 'a name of 34 columns of wide letters is taken', accepted);
 
-  // Temporary files left by earlier page loads (every page's process id is
-  // 42) are removed when the page loads again.
-  await page.evaluate(() => {
-    window.Module.FS.writeFile('/vorndale/Saves/w.txtsave.42.tmp', 'left by a reload');
-    window.Module.FS.writeFile('/vorndale/Saves/saveslist.7.tmp', 'left by another load');
-    return new Promise((resolve) => window.Module.FS.syncfs(false, resolve));
+  // Temporary files earlier versions of the page stored (every page's
+  // process id is 42) are dropped when the page loads again.
+  await page.evaluate(async () => {
+    const folder = window.VorndaleStorage.savesFolder;
+    const bytes = new TextEncoder().encode('left by a reload');
+    await window.VorndaleStorage.put(folder + '/w.txtsave.42.tmp', bytes);
+    await window.VorndaleStorage.put(folder + '/saveslist.7.tmp', bytes);
   });
   await page.reload();
   check(await waitFor(page, 'Settings'), 'the page loads again');
   const left = await page.evaluate(() => window.Module.FS.readdir('/vorndale/Saves'));
   check(!left.some((f) => f.endsWith('.tmp')), 'the temporary files of earlier loads are gone', left.join(' '));
+  const stored = await page.evaluate(async () => {
+    const folder = window.VorndaleStorage.savesFolder;
+    return (await window.VorndaleStorage.fileBytes(folder + '/w.txtsave.42.tmp')) === null;
+  });
+  check(stored, 'and no longer stored');
 
   check(errors.length === 0, 'no error in the page', errors.join('\n'));
 } finally {

@@ -1,0 +1,333 @@
+// The player's worlds in the browser: the page's IndexedDB, which every tab of
+// the page shares, and the Web Locks that keep two tabs from opening one
+// world. The game's files live in the tab's memory (MEMFS at /vorndale);
+// what is stored changes a file at a time, never by copying a tab's folder
+// over the storage (which dropped and rolled back what other tabs saved):
+//   - a save stores its one file, under the name it replaces, before it takes
+//     its place in memory (storeFile); a write the storage refuses (full, or
+//     aborted) is a failed save with its reason;
+//   - before the game reads a file another tab may have stored since (the
+//     saves list, a save it opens), it is read again (refreshFile);
+//   - a tab tells the others what it stored (BroadcastChannel), so their
+//     world lists and drop-downs follow at once.
+// The records are those emscripten's IDBFS wrote (database "/vorndale",
+// store FILE_DATA, a file's full path as its key, and {timestamp, mode,
+// contents}), so the worlds of earlier versions of the page are still there.
+'use strict';
+
+window.VorndaleStorage = (function() {
+  const root = '/vorndale';
+  const storeName = 'FILE_DATA';
+  const databaseVersion = 21;
+  const fileMode = 0o100644;
+  const folderMode = 0o40755;
+  let opened = null;
+  // The stored timestamp (ms) of each file as this tab last read or wrote it.
+  const known = new Map();
+  const listeners = [];
+  const storedListeners = [];
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('vorndale-storage') : null;
+  if (channel) channel.onmessage = (event) => listeners.forEach((listener) => listener(event.data));
+
+  function database() {
+    if (!opened) {
+      opened = new Promise((resolve, reject) => {
+        const request = indexedDB.open(root, databaseVersion);
+        request.onupgradeneeded = () => {
+          const db = request.result;
+          const store = db.objectStoreNames.contains(storeName) ? request.transaction.objectStore(storeName) :
+                                                                  db.createObjectStore(storeName);
+          if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+        };
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+        request.onblocked = () => reject(new DOMException('The storage is held by an older page', 'AbortError'));
+      });
+      opened.catch(() => {
+        opened = null;
+      });
+    }
+    return opened;
+  }
+
+  // Settles when the transaction is done: complete, or its error (a full
+  // storage aborts the transaction; emscripten's own sync waited for
+  // `complete` alone and never woke).
+  function finished(transaction) {
+    return new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error || new DOMException('The write was aborted', 'AbortError'));
+      transaction.onerror = () => {};
+    });
+  }
+
+  function result(request) {
+    return new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = (event) => {
+        event.preventDefault();
+        reject(request.error);
+      };
+    });
+  }
+
+  // The player's words for a refused write, as the native game gives a full
+  // disk's.
+  function reasonOf(error) {
+    const name = error && error.name;
+    if (name === 'QuotaExceededError') return 'No space left on device (the browser\'s storage for this page is full)';
+    return (error && (error.message || name)) || 'the browser did not keep the file';
+  }
+
+  function absolute(FS, path) {
+    return path.startsWith('/') ? path : FS.cwd().replace(/\/$/, '') + '/' + path;
+  }
+
+  const temporary = /\.\d+\.tmp$/;
+
+  function place(FS, path, record) {
+    const slash = path.lastIndexOf('/');
+    if (slash > 0) FS.mkdirTree(path.slice(0, slash));
+    FS.writeFile(path, record.contents, { canOwn: true });
+    const time = record.timestamp.getTime();
+    FS.utime(path, time, time);
+    known.set(path, time);
+  }
+
+  // Every stored file into memory, before the game starts. Temporary files
+  // earlier versions stored go.
+  async function loadAll(FS) {
+    FS.mkdirTree(root);
+    const db = await database();
+    const stale = [];
+    const transaction = db.transaction([storeName], 'readonly');
+    const cursor = transaction.objectStore(storeName).openCursor();
+    await new Promise((resolve, reject) => {
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          resolve();
+          return;
+        }
+        const path = String(at.key);
+        const record = at.value;
+        if (path.startsWith(root + '/') && record) {
+          if (temporary.test(path)) {
+            stale.push(path);
+          } else if (record.contents) {
+            place(FS, path, record);
+          } else {
+            FS.mkdirTree(path);
+            if (record.timestamp instanceof Date) known.set(path, record.timestamp.getTime());
+          }
+        }
+        at.continue();
+      };
+      cursor.onerror = () => reject(cursor.error);
+    });
+    if (stale.length) {
+      const removal = db.transaction([storeName], 'readwrite');
+      for (const path of stale) removal.objectStore(storeName).delete(path);
+      await finished(removal).catch(() => {});
+    }
+  }
+
+  // The stored timestamps (ms), by path, without reading any file.
+  async function storedTimes() {
+    const db = await database();
+    const times = new Map();
+    const cursor = db.transaction([storeName], 'readonly').objectStore(storeName).index('timestamp').openKeyCursor();
+    await new Promise((resolve, reject) => {
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          resolve();
+          return;
+        }
+        if (at.key instanceof Date) times.set(String(at.primaryKey), at.key.getTime());
+        at.continue();
+      };
+      cursor.onerror = () => reject(cursor.error);
+    });
+    return times;
+  }
+
+  async function read(path) {
+    const db = await database();
+    return result(db.transaction([storeName], 'readonly').objectStore(storeName).get(path));
+  }
+
+  // Puts `bytes` as the stored `path`; the folders above it are stored too,
+  // as earlier versions of the page expect. Returns its timestamp. This
+  // tab's copy in memory is not touched (refreshFile brings it up to date).
+  async function put(path, bytes) {
+    const db = await database();
+    const time = Math.max(Date.now(), (known.get(path) || 0) + 1);
+    const transaction = db.transaction([storeName], 'readwrite');
+    const store = transaction.objectStore(storeName);
+    for (let slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+      const folder = path.slice(0, slash);
+      if (!known.has(folder)) store.put({ timestamp: new Date(time), mode: folderMode }, folder);
+    }
+    store.put({ timestamp: new Date(time), mode: fileMode, contents: bytes }, path);
+    await finished(transaction);
+    for (let slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+      known.set(path.slice(0, slash), known.get(path.slice(0, slash)) || time);
+    if (channel) channel.postMessage({ stored: path });
+    storedListeners.forEach((listener) => listener(path));
+    return time;
+  }
+
+  // The game's save: the synced temporary file's bytes become the stored
+  // `path`. An empty answer when they are kept, otherwise why not.
+  async function storeFile(FS, temporaryPath, path) {
+    try {
+      const bytes = FS.readFile(absolute(FS, temporaryPath));
+      // The game renames the temporary file into place next: that is the
+      // stored file.
+      known.set(absolute(FS, path), await put(absolute(FS, path), bytes));
+      return '';
+    } catch (error) {
+      return reasonOf(error);
+    }
+  }
+
+  // This tab's copy of `path` as the storage holds it now.
+  async function refreshFile(FS, path) {
+    const full = absolute(FS, path);
+    try {
+      const time = (await storedTimes()).get(full);
+      if (time === undefined || time === known.get(full)) return;
+      const record = await read(full);
+      if (record && record.contents) place(FS, full, record);
+    } catch (error) {
+      // The storage cannot be read now: the tab goes on with what it has.
+    }
+  }
+
+  // The stored worlds' names, sorted.
+  async function worldNames() {
+    const prefix = root + '/Saves/';
+    const names = [];
+    for (const path of (await storedTimes()).keys()) {
+      if (!path.startsWith(prefix) || !path.endsWith('.txtsave')) continue;
+      const name = path.slice(prefix.length, -'.txtsave'.length);
+      if (name && !name.includes('/')) names.push(name);
+    }
+    return names.sort();
+  }
+
+  // A stored file's bytes, or null.
+  async function fileBytes(path) {
+    const record = await read(path);
+    return record && record.contents ? record.contents : null;
+  }
+
+  // Locks across tabs. The browser lets a lock go when the tab that holds it
+  // is closed or crashes. Without Web Locks (a page served over plain HTTP
+  // from another machine) a tab keeps out only itself.
+  const held = new Map();
+  // Locks this tab let go of whose release the browser has not finished:
+  // taken again at once, they would still look held.
+  const releasing = new Map();
+  async function takeLock(name) {
+    if (held.has(name)) return 0;
+    if (releasing.has(name)) await releasing.get(name);
+    if (held.has(name)) return 0;
+    if (!navigator.locks) {
+      held.set(name, { release() {}, done: Promise.resolve() });
+      return 1;
+    }
+    return new Promise((resolve) => {
+             let release = null;
+             const done = navigator.locks
+                              .request(
+                                  name, { ifAvailable: true },
+                                  (lock) => {
+                                    if (!lock) {
+                                      resolve(0);
+                                      return undefined;
+                                    }
+                                    return new Promise((let_go) => {
+                                      release = let_go;
+                                      resolve(1);
+                                    });
+                                  })
+                              .catch(() => resolve(0));
+             // Held (or being asked for) from here on: this tab's other files ask
+             // for it in vain, as another open file asks for a flock in vain.
+             held.set(name, { release: () => release && release(), done });
+           })
+        .then((taken) => {
+          if (!taken) held.delete(name);
+          return taken;
+        });
+  }
+  function releaseLock(name) {
+    const lock = held.get(name);
+    if (!lock) return;
+    held.delete(name);
+    lock.release();
+    const released = lock.done.catch(() => {}).then(() => {
+      if (releasing.get(name) === released) releasing.delete(name);
+    });
+    releasing.set(name, released);
+  }
+  // Waits for the lock (up to `timeoutMs`), runs `work` holding it, and
+  // lets it go. Without the lock, `work` is not run and this rejects.
+  async function withLock(name, timeoutMs, work) {
+    if (!navigator.locks) return work();
+    const signal = AbortSignal.timeout(timeoutMs);
+    return navigator.locks.request(name, { signal }, () => work());
+  }
+  // Settles once nobody holds `name` (this tab included).
+  function whenFree(name) {
+    if (!navigator.locks) return Promise.resolve();
+    return navigator.locks.request(name, () => {});
+  }
+  function holds(name) {
+    return held.has(name);
+  }
+
+  const savesFolder = root + '/Saves';
+  const savesList = savesFolder + '/saveslist';
+  const lockOfWorld = (name) => 'vorndale:' + savesFolder + '/' + name + '.lock';
+  const lockOfList = 'vorndale:' + savesFolder + '/saveslist-lock';
+
+  // Adds `name` to the stored saves list, merged under the list's lock as
+  // the game merges it.
+  function listWorld(name) {
+    return withLock(lockOfList, 5000, async () => {
+      const bytes = await fileBytes(savesList);
+      const list = bytes ? new TextDecoder().decode(bytes) : '';
+      if (list.split(/\r?\n/).includes(name)) return;
+      await put(savesList, new TextEncoder().encode(list + '\n' + name));
+    });
+  }
+
+  return {
+    loadAll,
+    storeFile,
+    refreshFile,
+    worldNames,
+    fileBytes,
+    put,
+    listWorld,
+    reasonOf,
+    takeLock,
+    releaseLock,
+    withLock,
+    whenFree,
+    holds,
+    lockOfWorld,
+    savesFolder,
+    // Another tab stored a file.
+    onChange(listener) {
+      listeners.push(listener);
+    },
+    // This tab stored one.
+    onStored(listener) {
+      storedListeners.push(listener);
+    },
+  };
+})();
