@@ -67,6 +67,27 @@ TEST(EndToEnd, AFileSizeLimitIsAFailedSaveNotACrash) {
         << scratch.read("errors");
 }
 
+TEST(EndToEnd, NamesThatHideCharactersOrNameADeviceAreRefused) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    for (const char* name : {"a\u200B", "ab\u202Ecd", "COM\u00B9", "con"}) {
+        SCOPED_TRACE(name);
+        session.type(name);
+        session.send("Enter");
+        // Accepted, the dialog would ask for the seed next.
+        EXPECT_FALSE(session.waitFor("Seed", 700)) << session.screen();
+        EXPECT_NE(session.screen().find("the world name has invalid characters"), std::string::npos)
+            << session.screen();
+    }
+    EXPECT_FALSE(std::filesystem::exists("Saves/con.txtsave"));
+    session.type("a");
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Seed")) << session.screen();
+}
+
 TEST(EndToEnd, ControlCharactersOfASavedGlyphAreDrawnAsSpaces) {
     ScratchDirectory scratch(true);
     scratch.write("keys", "\rw\r5\r60\r\x1bw\r");

@@ -184,6 +184,12 @@ const tests = {
       check(answer.includes('being made'), `an upload of that name in tab ${tab === a ? 'A' : 'B'} is refused`, answer);
     }
     check(!(await storedWorlds(b)).includes('taken'), 'and nothing of it is stored');
+    // Nor can another tab's dialog take it.
+    await b.keyboard.press('Enter');
+    check(await waitFor(b, 'Name your world:'), 'tab B opens the dialog', await screen(b));
+    await typeKeys(b, 'taken\r');
+    check(await waitFor(b, 'a world of this name is open in another window'), 'tab B\'s dialog refuses the name',
+          await screen(b));
     await typeKeys(a, '42\r300\r');
     check(await waitFor(a, 'Walking mode'), 'tab A makes its world');
     check(await leave(a), 'and leaves it');
