@@ -178,6 +178,15 @@ window.VorndaleStorage = (function() {
     return time;
   }
 
+  // Once the player has a world to keep, the browser is asked not to evict
+  // the page's storage under pressure (it may say no, or ask the player).
+  let keepAsked = false;
+  function askToKeep() {
+    if (keepAsked || !navigator.storage || !navigator.storage.persist) return;
+    keepAsked = true;
+    navigator.storage.persist().catch(() => {});
+  }
+
   // The game's save: the synced temporary file's bytes become the stored
   // `path`. An empty answer when they are kept, otherwise why not.
   async function storeFile(FS, temporaryPath, path) {
@@ -186,6 +195,7 @@ window.VorndaleStorage = (function() {
       // The game renames the temporary file into place next: that is the
       // stored file.
       known.set(absolute(FS, path), await put(absolute(FS, path), bytes));
+      askToKeep();
       return '';
     } catch (error) {
       return reasonOf(error);
