@@ -2,8 +2,8 @@
 // a generated world, and a real ncurses terminal writing into a file.
 #pragma once
 
+#include "console/backends/curses.h"
 #include "console/console.h"
-#include "console/terminal_backend.h"
 #include "console/world_view.h"
 #include "core/game_state.h"
 #include "core/text_table.h"

@@ -2,7 +2,7 @@
 // the same number of cells; and its peak memory beside the grid's own 600
 // bytes a column.
 #include "bench_support.h"
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/random.h"
 
 #include <benchmark/benchmark.h>

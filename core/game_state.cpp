@@ -1,6 +1,6 @@
 #include "core/game_state.h"
 
-#include "core/memory.h"
+#include "platform/memory.h"
 
 InventorySlot emptySlot() {
     return InventorySlot{"air", 0, 0, true, 7, "  "};

@@ -2,7 +2,7 @@
 // loading picture, the text table and the variables of one game.
 #pragma once
 
-#include "core/memory.h"
+#include "platform/memory.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/text_table.h"
 
-#include "core/data_paths.h"
-#include "persistence/atomic_file.h"
+#include "platform/data_paths.h"
+#include "platform/files.h"
 
 #include <sstream>
 #include <utility>

@@ -4,8 +4,8 @@
 #include "console/text_width.h"
 #include "core/text_table.h"
 #include "interaction/movement.h"
-#include "persistence/atomic_file.h"
 #include "persistence/save_world.h"
+#include "platform/files.h"
 #include "worldgen/structures.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 #include "console/text_width.h"
 #include "core/random.h"
 #include "core/text_table.h"
-#include "persistence/atomic_file.h"
 #include "persistence/journal.h"
 #include "persistence/load_world.h"
 #include "persistence/saves_list.h"
-#include "persistence/stored_files.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
+#include "platform/files.h"
+#include "platform/stored_files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "persistence/autosave.h"
 
 #include "console/console.h"
-#include "persistence/atomic_file.h"
+#include "platform/files.h"
 
 #include <utility>
 
@@ -30,7 +30,8 @@ void start(Autosave& autosave, const AutosaveWork& save) {
     autosave.lastStart = consoleMilliseconds();
     autosave.changesBeingSaved = autosave.changes;
     std::string error;
-    if (startBackgroundJob(autosave.job, save, error)) return;
+    // A forked copy lets go of the terminal, which stays the game's.
+    if (startBackgroundJob(autosave.job, save, error, forgetConsoleBackend)) return;
     autosave.failure = error;
     if (std::exchange(autosave.answerWanted, false)) answerConsoleSaveRequest(error);
 }

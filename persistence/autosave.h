@@ -4,7 +4,7 @@
 // while the file is written; the save is the ordinary atomic one.
 #pragma once
 
-#include "persistence/background_job.h"
+#include "platform/background_jobs.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "persistence/grid_decoder.h"
 
 #include "core/blocks.h"
-#include "persistence/atomic_file.h"
 #include "persistence/token_reader.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>

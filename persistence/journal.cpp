@@ -1,7 +1,7 @@
 #include "persistence/journal.h"
 
-#include "persistence/atomic_file.h"
 #include "persistence/world_names.h"
+#include "platform/files.h"
 
 #include <charconv>
 #include <chrono>

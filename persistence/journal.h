@@ -26,7 +26,7 @@
 
 #include "console/console.h"
 #include "persistence/content_hash.h"
-#include "persistence/journal_file.h"
+#include "platform/journal_storage.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,12 +4,12 @@
 #include "console/loading_screen.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
-#include "persistence/atomic_file.h"
 #include "persistence/cell_runs.h"
 #include "persistence/grid_decoder.h"
 #include "persistence/grid_encoder.h"
 #include "persistence/row_blocks.h"
 #include "persistence/token_reader.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>

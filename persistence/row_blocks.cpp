@@ -2,6 +2,7 @@
 
 #include "core/blocks.h"
 #include "persistence/grid_encoder.h"
+#include "platform/row_buffers.h"
 
 #include <algorithm>
 #include <array>
@@ -256,4 +257,15 @@ void RowBlock::copyIn(int pool, int top, int count) {
         for (; c < width; ++c)
             for (int r = 0; r < count; ++r) map_[x0 + c][top + r] = tileRows[static_cast<std::size_t>(r)][c];
     }
+}
+
+RowBuffer::RowBuffer(std::size_t cells) {
+    void* memory = allocateRowBufferMemory(cells * sizeof(BlockId));
+    if (!memory) return;
+    cells_ = static_cast<BlockId*>(memory);
+    size_ = cells;
+}
+
+RowBuffer::~RowBuffer() {
+    freeRowBufferMemory(cells_, size_ * sizeof(BlockId));
 }

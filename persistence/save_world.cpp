@@ -4,13 +4,14 @@
 #include "console/loading_screen.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
-#include "persistence/atomic_file.h"
-#include "persistence/file_room.h"
+#include "persistence/content_hash.h"
 #include "persistence/grid_encoder.h"
 #include "persistence/journal.h"
 #include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_names.h"
+#include "platform/file_room.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,10 +55,15 @@ void showSaveProblem(const std::string& firstLine, const std::string& secondLine
 }
 
 // Writes the save file; on failure the reason is in file.error. `progress`
-// (if any) is called for the first row and every third row after it.
-bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, const InventorySlots& Inventory,
-                   int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
-                   const std::int16_t* biomeMap, const std::function<void()>& progress) {
+// (if any) is called for the first row and every third row after it. What
+// is written goes into `written` too, which names the save.
+bool writeSaveFile(AtomicFile& file, ContentHash& written, Map map, int Xsize, int PosX, int PosY,
+                   const InventorySlots& Inventory, int wasdmode, std::uint32_t seed, int chosenSlot,
+                   int mineSpeed, const std::int16_t* biomeMap, const std::function<void()>& progress) {
+    const auto write = [&](std::string_view bytes) {
+        written.update(bytes);
+        return writeAtomicFile(file, bytes);
+    };
     std::string out;
     out.reserve(2 * flushBytes);
     // Lines end as the system's text files do; readers take either ending.
@@ -66,7 +72,7 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
     out += lineEnd;
     bool flushed = false;
     const auto flush = [&] {
-        if (!writeAtomicFile(file, out)) return false;
+        if (!write(out)) return false;
         out.clear();
         if (!flushed) reserveFileRoom(file.fd, expectedSaveBytesPerColumn * static_cast<std::size_t>(Xsize));
         flushed = true;
@@ -108,7 +114,7 @@ bool writeSaveFile(AtomicFile& file, Map map, int Xsize, int PosX, int PosY, con
         x += runLength;
         if (out.size() >= flushBytes && !flush()) return false;
     }
-    return writeAtomicFile(file, out) && commitAtomicFile(file);
+    return write(out) && commitAtomicFile(file);
 }
 
 // The save file, written whole or not at all. Lack of memory is a failed
@@ -119,13 +125,14 @@ bool writeWorldFile(AtomicFile& file, const std::string& worldDirectory, Map map
                     const std::function<void()>& progress, bool journalRequired) {
     // The open world's journal of keys learns which save it continues before
     // the save is in place, so no moment leaves the two apart.
-    file.beforeReplace = [&worldDirectory, journalRequired](const SaveIdentity& save) {
-        return recordSaveInJournal(worldDirectory, save, journalRequired);
+    ContentHash hash;
+    file.beforeReplace = [&worldDirectory, &hash, journalRequired] {
+        return recordSaveInJournal(worldDirectory, hash.identity(), journalRequired);
     };
     bool written = false;
     try {
         written = beginAtomicFile(file, worldDirectory) &&
-                  writeSaveFile(file, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
+                  writeSaveFile(file, hash, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
                                 mineSpeed, biomeMap, progress);
     } catch (const std::bad_alloc&) {
         file.error = std::strerror(ENOMEM);

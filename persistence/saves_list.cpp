@@ -3,12 +3,12 @@
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "console/text_width.h"
-#include "persistence/atomic_file.h"
 #include "persistence/journal.h"
 #include "persistence/load_world.h"
-#include "persistence/stored_files.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
+#include "platform/files.h"
+#include "platform/stored_files.h"
 
 #include <algorithm>
 #include <cerrno>

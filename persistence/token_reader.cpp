@@ -1,6 +1,6 @@
 #include "persistence/token_reader.h"
 
-#include "persistence/atomic_file.h"
+#include "platform/files.h"
 #include <algorithm>
 #include <bit>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "persistence/world_lock.h"
 
-#include "core/data_paths.h"
-#include "persistence/atomic_file.h"
-#include "persistence/file_lock.h"
 #include "persistence/world_names.h"
+#include "platform/data_paths.h"
+#include "platform/file_locks.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,9 @@
 #include "persistence/world_names.h"
 
 #include "console/text_width.h"
-#include "persistence/atomic_file.h"
+#include "persistence/journal.h"
+#include "platform/files.h"
+#include "platform/page.h"
 
 bool worldNameStaysInSavesFolder(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -41,4 +43,13 @@ bool worldNameIsDevice(const std::string& name) {
 
 std::string saveFilePath(const std::string& worldName) {
     return "Saves/" + worldName + ".txtsave";
+}
+
+int uploadNameProblem(const std::string& name) {
+    if (!worldNameStaysInSavesFolder(name) || worldNameHasHiddenCharacters(name)) return 1;
+    if (worldNameIsDevice(name)) return 4;
+    if (!worldNameFits(name)) return 2;
+    // A world never saved yet, whose journal holds its play.
+    if (journalOfNeverSavedWorld(name)) return 3;
+    return 0;
 }

@@ -1,6 +1,6 @@
+#include "console/backends/curses.h"
+#include "console/backends/virtual.h"
 #include "console/console.h"
-#include "console/terminal_backend.h"
-#include "console/virtual_console.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

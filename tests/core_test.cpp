@@ -1,9 +1,9 @@
 #include "core/blocks.h"
-#include "core/data_paths.h"
 #include "core/game_state.h"
-#include "core/memory.h"
 #include "core/random.h"
 #include "core/text_table.h"
+#include "platform/data_paths.h"
+#include "platform/memory.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "fuzz/journal_harness.h"
 #include "fuzz/load_harness.h"
 

@@ -1,4 +1,4 @@
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/game.h"
 #include "test_support.h"
 

@@ -1,12 +1,12 @@
 // What edited, planted and broken files in Saves/ must not do: lead writes
 // outside the folder, follow links, block the game, or lose a world.
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/game.h"
 #include "menus/new_world.h"
-#include "persistence/atomic_file.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // and the game killed at many points of a session (a forked copy of the test
 // that ends the way a kill ends it), reopened, and compared byte for byte
 // with an uninterrupted run of the same keys.
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/game.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"

@@ -1,5 +1,5 @@
+#include "console/backends/virtual.h"
 #include "console/text_width.h"
-#include "console/virtual_console.h"
 #include "core/text_table.h"
 #include "menus/main_menu.h"
 #include "menus/new_world.h"

@@ -1,10 +1,10 @@
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/blocks.h"
-#include "persistence/atomic_file.h"
 #include "persistence/grid_decoder.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
+#include "platform/files.h"
 #include "test_support.h"
 #include "worldgen/terrain.h"
 

@@ -2,7 +2,7 @@
 // through the virtual console.
 #pragma once
 
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "interaction/movement.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
+#include "console/backends/curses.h"
 #include "console/screenshot.h"
-#include "console/terminal_backend.h"
 #include "interaction/debug_commands.h"
 #include "play_fixture.h"
 

@@ -1,6 +1,6 @@
 // What reaches a terminal of a given size: the half-size screenshot view, the
 // notice of a terminal too small, and the 8-colour looks.
-#include "console/terminal_backend.h"
+#include "console/backends/curses.h"
 #include "console/terminal_frame.h"
 #include "console/world_view.h"
 #include "core/blocks.h"

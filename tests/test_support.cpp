@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/blocks.h"
 #include "core/game.h"
 #include "core/text_table.h"

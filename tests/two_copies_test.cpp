@@ -1,14 +1,14 @@
 // Work that must survive a crash, a second copy of the game on the same
 // data directory, and the game going on while a world is written: autosaves,
 // per-process temporary files, the saves list's lock and the world lock.
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 #include "core/command_line.h"
 #include "menus/new_world.h"
-#include "persistence/atomic_file.h"
 #include "persistence/autosave.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

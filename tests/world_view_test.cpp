@@ -1,5 +1,5 @@
+#include "console/backends/virtual.h"
 #include "console/terminal_frame.h"
-#include "console/virtual_console.h"
 #include "console/world_view.h"
 #include "core/blocks.h"
 #include "core/text_table.h"

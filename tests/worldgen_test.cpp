@@ -1,5 +1,5 @@
+#include "console/backends/virtual.h"
 #include "console/loading_screen.h"
-#include "console/virtual_console.h"
 #include "core/blocks.h"
 #include "core/random.h"
 #include "test_support.h"

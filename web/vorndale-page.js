@@ -1,5 +1,5 @@
 // The page around the game: the terminal widget and its font, the queue of
-// what it delivers to the game (console/terminal_backend_web.cpp), the
+// what it delivers to the game (console/backends/web.cpp), the
 // settings from the page's address, the on-screen keys, the player's worlds
 // kept in the browser's storage, and downloading and uploading them.
 'use strict';

@@ -1,9 +1,9 @@
 #include "worldgen/structures.h"
 
 #include "core/blocks.h"
-#include "core/data_paths.h"
-#include "persistence/atomic_file.h"
 #include "persistence/content_hash.h"
+#include "platform/data_paths.h"
+#include "platform/files.h"
 
 #include "console/loading_screen.h"
 #include "core/random.h"

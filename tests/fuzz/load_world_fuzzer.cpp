@@ -1,6 +1,6 @@
 #include "load_harness.h"
 
-#include "console/virtual_console.h"
+#include "console/backends/virtual.h"
 
 #include <cstddef>
 #include <cstdint>

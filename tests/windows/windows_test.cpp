@@ -2,19 +2,19 @@
 // calls, the names Windows cannot hold, letter case, locks, binary saves,
 // and (when a console is there, as in the end-to-end run) the colours the
 // console shows, read back from its buffer.
+#include "console/backends/virtual.h"
+#include "console/backends/windows_console_records.h"
 #include "console/console.h"
-#include "console/virtual_console.h"
-#include "console/windows_console_records.h"
-#include "core/data_paths.h"
 #include "core/text_table.h"
 #include "menus/main_menu.h"
-#include "persistence/atomic_file.h"
 #include "persistence/journal.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
+#include "platform/data_paths.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,406 @@
+#include "console/backends/curses.h"
+
+#include "console/terminal_frame.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <langinfo.h>
+#include <map>
+#include <poll.h>
+#include <unistd.h>
+#include <utility>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+// How long a byte after an Escape may take to count as part of one key
+// (an arrow's sequence, Alt+letter); a lone Escape acts after this.
+constexpr int escapeDelayMs = 25;
+int wakePipe[2] = {-1, -1};
+
+void onTerminationSignal(int signalNumber) {
+    caughtSignal = signalNumber;
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write(wakePipe[1], &byte, 1);
+    }
+}
+
+void installSignalHandlers() {
+    if (wakePipe[0] < 0 && pipe(wakePipe) != 0) wakePipe[0] = wakePipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocked read must wake up
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signalNumber, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) makes a write that passes it fail with
+    // EFBIG, a failed save like a full disk, instead of killing the game with
+    // the terminal left in the game's modes.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Turns a caught signal into the termination request; true if there was one.
+bool noteSignal() {
+    if (caughtSignal == 0) return false;
+    requestTermination(128 + caughtSignal);
+    return true;
+}
+
+[[noreturn]] void throwForSignal() {
+    throw TerminationRequest{128 + caughtSignal};
+}
+
+void drainWakePipe() {
+    char buffer[16];
+    while (wakePipe[0] >= 0) {
+        pollfd fd{wakePipe[0], POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0) break;
+        if (read(wakePipe[0], buffer, sizeof buffer) <= 0) break;
+    }
+}
+
+void sleepFor(int milliseconds) {
+    timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+        if (noteSignal()) return;
+    }
+}
+
+// Keys from a pipe or file, byte by byte; a line feed counts as Enter.
+bool readByteKey(std::vector<unsigned char>& bytes) {
+    for (;;) {
+        if (noteSignal()) throwForSignal();
+        unsigned char byte = 0;
+        const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 1) {
+            bytes.push_back(byte == '\n' ? 13 : byte);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+class HeadlessBackend : public ConsoleBackend {
+  public:
+    void present(const ScreenModel&, int) override {}
+    bool readKey(std::vector<unsigned char>& bytes) override { return readByteKey(bytes); }
+    void sleep(int milliseconds) override { sleepFor(milliseconds); }
+    void pollSignals() override { noteSignal(); }
+};
+
+void ensureUtf8Locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && std::strcmp(codeset, "UTF-8") == 0) return;
+    // The language files are UTF-8 whatever the environment says.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+class CursesBackend : public ConsoleBackend {
+  public:
+    CursesBackend(SCREEN* screen, bool keysFromTerminal)
+        : screen_(screen), keysFromTerminal_(keysFromTerminal) {
+        set_term(screen_);
+        cbreak();
+        noecho();
+        nonl();
+        intrflush(stdscr, FALSE);
+        keypad(stdscr, TRUE);
+        nodelay(stdscr, TRUE);
+        set_escdelay(escapeDelayMs);
+        curs_set(0);
+        if (has_colors()) start_color();
+        sixteenColours_ = COLORS >= 16;
+    }
+    ~CursesBackend() override { restore(); }
+
+    void present(const ScreenModel& model, int fontSize) override {
+        set_term(screen_);
+        lastModel_ = &model;
+        lastFontSize_ = fontSize;
+        int rows = 0;
+        int columns = 0;
+        getmaxyx(stdscr, rows, columns);
+        if (rows != frame_.rows || columns != frame_.columns) {
+            shadow_.clear();
+            clearok(curscr, TRUE);
+        }
+        composeTerminalFrame(model, fontSize, rows, columns, frame_);
+        if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0});
+        int changed = 0;
+        for (int y = 0; y < frame_.rows; ++y) {
+            for (int x = 0; x < frame_.columns; ++x) {
+                const std::size_t index = static_cast<std::size_t>(y) * frame_.columns + x;
+                if (frame_.cells[index] == shadow_[index]) continue;
+                shadow_[index] = frame_.cells[index];
+                // The character to its left already covers this cell.
+                if (frame_.cells[index].ch == wideCharacterTail) continue;
+                putCell(y, x, frame_.cells[index].ch, frame_.cells[index].attribute);
+                ++changed;
+            }
+        }
+        const bool showCursor = frame_.cursorShown;
+        const CursorState cursor{showCursor, showCursor ? frame_.cursorX : 0,
+                                 showCursor ? frame_.cursorY : 0};
+        // Most flushes come before a key read with nothing new on the screen.
+        if (changed == 0 && cursor == cursor_) return;
+        cursor_ = cursor;
+        if (showCursor) wmove(stdscr, frame_.cursorY, frame_.cursorX);
+        curs_set(showCursor ? 1 : 0);
+        wrefresh(stdscr);
+    }
+
+    bool readKey(std::vector<unsigned char>& bytes) override {
+        if (!keysFromTerminal_) return readByteKey(bytes);
+        int idleWakeups = 0;
+        for (;;) {
+            if (noteSignal()) throwForSignal();
+            set_term(screen_);
+            const int key = wgetch(stdscr);
+            // The game draws its screen again at once, laid out for the new size.
+            if (key == KEY_RESIZE) return true;
+            if (key != ERR) {
+                // Terminals send Alt+letter as Escape and the letter at once:
+                // that is not a lone Escape (which would leave the world), and
+                // the game has no use for it.
+                if (key == 27 && followedWithinEscapeDelay()) continue;
+                bytes = translateCursesKey(key);
+                if (!bytes.empty()) return true;
+                continue;
+            }
+            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            const int idleInterval = consoleIdleInterval();
+            const int ready = poll(fds, wakePipe[0] >= 0 ? 2 : 1, idleInterval > 0 ? idleInterval : -1);
+            if (ready < 0) continue; // interrupted: the signal check above decides
+            if (ready == 0) {
+                runConsoleIdleWork();
+                continue;
+            }
+            drainWakePipe();
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+            // Readable, yet curses finds nothing three times running: the
+            // input has ended without a hang-up.
+            if ((fds[0].revents & POLLIN) && ++idleWakeups > 3) return false;
+        }
+    }
+
+    void sleep(int milliseconds) override { sleepFor(milliseconds); }
+
+    void restoreTerminal() override { restore(); }
+
+    void discardTypeAhead() override {
+        if (!keysFromTerminal_) return;
+        set_term(screen_);
+        flushinp();
+    }
+
+    // Whether another key comes within the escape delay after an Escape; it
+    // is then taken too. A resize meanwhile is drawn, and the Escape stands.
+    bool followedWithinEscapeDelay() {
+        int next = wgetch(stdscr);
+        if (next == ERR) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, escapeDelayMs) > 0) next = wgetch(stdscr);
+        }
+        if (next == KEY_RESIZE) {
+            if (lastModel_) present(*lastModel_, lastFontSize_);
+            return false;
+        }
+        return next != ERR;
+    }
+    void pollSignals() override { noteSignal(); }
+    int terminalRows() override { return terminalSize().first; }
+    int terminalColumns() override { return terminalSize().second; }
+
+  private:
+    std::pair<int, int> terminalSize() {
+        if (!screen_) return {ScreenModel::height, ScreenModel::width};
+        set_term(screen_);
+        int rows = 0;
+        int columns = 0;
+        getmaxyx(stdscr, rows, columns);
+        return {rows, columns};
+    }
+
+    void restore() {
+        if (!screen_) return;
+        set_term(screen_);
+        if (terminalWritable()) {
+            curs_set(1);
+            endwin();
+        } else {
+            // After a hang-up nothing can be drawn, but the line settings of
+            // the terminal (echo, canonical input) can still be put back for
+            // whatever uses it next; this writes nothing.
+            reset_shell_mode();
+        }
+        delscreen(screen_);
+        screen_ = nullptr;
+    }
+
+    short pairFor(int foreground, int background) {
+        const int key = foreground * 16 + background;
+        const auto found = pairs_.find(key);
+        if (found != pairs_.end()) return found->second;
+        short pair = 0;
+        if (static_cast<int>(pairs_.size()) + 1 < COLOR_PAIRS) {
+            pair = static_cast<short>(pairs_.size() + 1);
+            init_pair(pair, static_cast<short>(foreground), static_cast<short>(background));
+        }
+        pairs_.emplace(key, pair);
+        return pair;
+    }
+
+    void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
+        const TerminalLook look = terminalLook(attribute, sixteenColours_);
+        const short pair = pairFor(look.foreground, look.background);
+        wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, look.attributes, pair, nullptr);
+        mvwadd_wch(stdscr, row, column, &cell);
+    }
+
+    SCREEN* screen_;
+    bool keysFromTerminal_;
+    bool sixteenColours_ = false;
+    struct CursorState {
+        bool visible;
+        int x;
+        int y;
+        bool operator==(const CursorState&) const = default;
+    };
+    CursorState cursor_{true, -1, -1};
+    TerminalFrame frame_;
+    // What the terminal shows, cell by cell; a NUL cell where it is unknown.
+    std::vector<ScreenCell> shadow_;
+    const ScreenModel* lastModel_ = nullptr;
+    int lastFontSize_ = 30;
+    std::map<int, short> pairs_;
+};
+
+void restoreOnTerminate() {
+    stopConsole();
+    std::abort();
+}
+
+void restoreAtExit() {
+    stopConsole();
+}
+
+} // namespace
+
+int cursesColour(int windowsColour, bool sixteenColours) {
+    const int base = ((windowsColour & 1) << 2) | (windowsColour & 2) | ((windowsColour & 4) >> 2);
+    return base + ((sixteenColours && (windowsColour & 8)) ? 8 : 0);
+}
+
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x0F;
+    if (sixteenColours)
+        return {static_cast<short>(cursesColour(foreground, true)),
+                static_cast<short>(cursesColour(background, true)), A_NORMAL};
+    if (background & 8)
+        return {static_cast<short>(cursesColour(background & 7, false)),
+                static_cast<short>(cursesColour(foreground & 7, false)),
+                static_cast<unsigned>(A_REVERSE | A_BOLD | ((foreground & 8) ? A_UNDERLINE : A_NORMAL))};
+    return {static_cast<short>(cursesColour(foreground & 7, false)),
+            static_cast<short>(cursesColour(background, false)),
+            static_cast<unsigned>((foreground & 8) ? A_BOLD : A_NORMAL)};
+}
+
+std::vector<unsigned char> translateCursesKey(int key) {
+    switch (key) {
+    case KEY_UP:
+        return {224, 72};
+    case KEY_DOWN:
+        return {224, 80};
+    case KEY_LEFT:
+        return {224, 75};
+    case KEY_RIGHT:
+        return {224, 77};
+    case KEY_HOME:
+        return {224, 71};
+    case KEY_END:
+        return {224, 79};
+    case KEY_PPAGE:
+        return {224, 73};
+    case KEY_NPAGE:
+        return {224, 81};
+    case KEY_IC:
+        return {224, 82};
+    case KEY_DC:
+        return {224, 83};
+    case KEY_F(1):
+        return {0, 59};
+    case KEY_F(2):
+        return {0, 60};
+    case KEY_F(3):
+        return {0, 61};
+    case KEY_F(4):
+        return {0, 62};
+    case KEY_ENTER:
+    case '\n':
+    case '\r':
+        return {13};
+    case KEY_BACKSPACE:
+        return {8};
+    default:
+        break;
+    }
+    if (key >= 0 && key <= 255) return {static_cast<unsigned char>(key)};
+    return {};
+}
+
+std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FILE* out, std::FILE* in,
+                                                  bool keysFromTerminal) {
+    ensureUtf8Locale();
+    SCREEN* screen = newterm(termType, out, in);
+    if (!screen) return nullptr;
+    return std::make_unique<CursesBackend>(screen, keysFromTerminal);
+}
+
+std::unique_ptr<ConsoleBackend> makeHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
+
+void consoleFinished() {
+    // Signals here are only recorded; nothing waits for this.
+}
+
+void startTerminalConsole() {
+    // Handlers first: ncurses leaves signals alone that already have one.
+    installSignalHandlers();
+    std::set_terminate(restoreOnTerminate);
+    static bool exitHookInstalled = false;
+    if (!exitHookInstalled) {
+        std::atexit(restoreAtExit);
+        exitHookInstalled = true;
+    }
+    std::unique_ptr<ConsoleBackend> backend;
+    if (isatty(STDOUT_FILENO)) {
+        // An unset or unknown $TERM should not leave the player without a
+        // screen: fall back to descriptions nearly every terminal understands.
+        const bool keysFromTerminal = isatty(STDIN_FILENO) != 0;
+        for (const char* termType : {static_cast<const char*>(nullptr), "xterm-256color", "vt100"}) {
+            backend = makeCursesBackend(termType, stdout, stdin, keysFromTerminal);
+            if (backend) break;
+        }
+    }
+    if (!backend) backend = makeHeadlessBackend();
+    startConsole(std::move(backend));
+}

@@ -1,0 +1,30 @@
+// Work done on a snapshot of the whole program while the game goes on. On
+// POSIX systems a forked child does it on the copy-on-write snapshot the
+// kernel keeps, the way databases take background snapshots: starting it
+// costs the time to copy the page tables, and the game's memory is shared
+// until the game writes to it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct BackgroundJob {
+    long process = -1;
+    int resultPipe = -1;
+    bool running() const { return process > 0; }
+};
+
+enum class BackgroundJobState { Idle, Running, Succeeded, Failed };
+
+// Runs `work` on a snapshot; what it returns is its failure (empty for
+// success). Where the snapshot is a process of its own (a fork), `apart`
+// runs in it first, to let go of what stays the game's (the terminal). False,
+// with the reason in `error`, when no snapshot could be made. Where there is
+// no fork (Windows, the browser) the work is done at once, in the game.
+bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& work, std::string& error,
+                        const std::function<void()>& apart = {});
+// Looks without waiting. A finished job is collected: Succeeded, or Failed
+// with its reason in `failure`.
+BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure);
+// Ends a running job at once and waits until it is gone.
+void cancelBackgroundJob(BackgroundJob& job);

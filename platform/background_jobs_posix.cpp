@@ -1,0 +1,108 @@
+#include "platform/background_jobs.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void closePipe(BackgroundJob& job) {
+    if (job.resultPipe >= 0) close(job.resultPipe);
+    job.resultPipe = -1;
+}
+
+[[noreturn]] void runChild(const std::function<std::string()>& work, const std::function<void()>& apart,
+                           int resultFd) {
+    // Keys typed at the terminal signal the whole process group: the game
+    // decides what they mean, and its snapshot finishes what it writes.
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN})
+        std::signal(signalNumber, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    // The terminal belongs to the game; nothing here may draw on it.
+    if (apart) apart();
+    std::string failure;
+    try {
+        failure = work();
+    } catch (const std::bad_alloc&) {
+        failure = std::strerror(ENOMEM);
+    } catch (...) {
+        failure = "unexpected error";
+    }
+    const char* data = failure.data();
+    std::size_t left = failure.size();
+    while (left > 0) {
+        const ssize_t written = write(resultFd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    // No destructors, no exit handlers: they belong to the game.
+    _exit(failure.empty() ? 0 : 1);
+}
+
+} // namespace
+
+bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& work, std::string& error,
+                        const std::function<void()>& apart) {
+    if (job.running()) {
+        error = std::strerror(EBUSY);
+        return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        error = std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        runChild(work, apart, fds[1]);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    job.process = child;
+    job.resultPipe = fds[0];
+    return true;
+}
+
+BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure) {
+    if (!job.running()) return BackgroundJobState::Idle;
+    int status = 0;
+    const pid_t done = waitpid(static_cast<pid_t>(job.process), &status, WNOHANG);
+    if (done == 0) return BackgroundJobState::Running;
+    job.process = -1;
+    failure.clear();
+    char buffer[1024];
+    for (ssize_t got = 0; (got = read(job.resultPipe, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        failure.append(buffer, static_cast<std::size_t>(got));
+    }
+    closePipe(job);
+    if (done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return BackgroundJobState::Succeeded;
+    if (failure.empty())
+        failure = done > 0 && WIFSIGNALED(status) ? std::string("stopped by ") + strsignal(WTERMSIG(status))
+                                                  : std::string("stopped");
+    return BackgroundJobState::Failed;
+}
+
+void cancelBackgroundJob(BackgroundJob& job) {
+    if (job.running()) {
+        kill(static_cast<pid_t>(job.process), SIGKILL);
+        while (waitpid(static_cast<pid_t>(job.process), nullptr, 0) < 0 && errno == EINTR) {
+        }
+        job.process = -1;
+    }
+    closePipe(job);
+}

@@ -1,0 +1,12 @@
+#include "platform/file_locks.h"
+
+#include "platform/files.h"
+
+bool takeFileLock(int fd, bool& busy) {
+    return lockFileExclusively(fd, busy);
+}
+
+void closeLockFile(int fd) {
+    // The system's lock belongs to the open file and goes with it.
+    closeFile(fd);
+}

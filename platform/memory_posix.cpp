@@ -1,0 +1,76 @@
+#include "platform/memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+bool memoryFits(std::initializer_list<std::size_t> blocks) {
+    // Taken and given back untouched: with calloc the pages are never mapped,
+    // so this asks the address space (and any limit on it) without using it.
+    std::vector<void*> taken;
+    taken.reserve(blocks.size());
+    bool fits = true;
+    for (const std::size_t size : blocks) {
+        if (size == 0) continue;
+        void* block = std::calloc(size, 1);
+        if (!block) {
+            fits = false;
+            break;
+        }
+        taken.push_back(block);
+    }
+    for (void* block : taken) std::free(block);
+    return fits;
+}
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+// Smaller grids gain nothing from huge pages and are better left to calloc.
+constexpr std::size_t mappedFrom = 4 * hugePage;
+
+} // namespace
+
+namespace {
+
+// Whole pages of the system's size.
+std::size_t wholePages(std::size_t bytes) {
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+void* allocateGridMemory(std::size_t bytes) {
+    if (bytes < mappedFrom) return std::calloc(bytes, 1);
+    if (bytes > SIZE_MAX - 2 * hugePage) return nullptr;
+    // Mapped with room to start on a 2 MiB boundary; what is left before and
+    // after goes back. The grid's last part that fills no huge page is left
+    // in small pages rather than rounded up to a huge one, which would add
+    // up to 2 MiB that no cell uses.
+    const std::size_t whole = wholePages(bytes);
+    const std::size_t mapped = whole + hugePage;
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t aligned = (address + hugePage - 1) & ~(hugePage - 1);
+    if (aligned > address) munmap(start, aligned - address);
+    const std::uintptr_t end = address + mapped;
+    const std::uintptr_t used = aligned + whole;
+    if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void freeGridMemory(void* memory, std::size_t bytes) {
+    if (!memory) return;
+    if (bytes < mappedFrom) {
+        std::free(memory);
+        return;
+    }
+    munmap(memory, wholePages(bytes));
+}
