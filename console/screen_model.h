@@ -36,7 +36,7 @@ struct ScreenModel {
     static constexpr int width = 240;
     static constexpr int height = 120;
 
-    std::vector<ScreenCell> cells = std::vector<ScreenCell>(width * height);
+    std::vector<ScreenCell> cells = std::vector<ScreenCell>(std::size_t{width} * height);
     int cursorX = 0;
     int cursorY = 0;
     std::uint16_t attribute = 0x07;

@@ -63,7 +63,7 @@ void tellPlayer(const std::vector<std::string>& lines) {
 
 // Moves the journal out of the way, kept under a name of its own.
 std::string keepAside(const std::string& worldName) {
-    const std::string aside = journalAsidePath(worldName);
+    std::string aside = journalAsidePath(worldName);
     std::string error;
     if (!keepJournalAside(journalPath(worldName), aside, error)) return journalPath(worldName) + ": " + error;
     return aside;

@@ -210,7 +210,7 @@ struct RowShare {
             RowCursor& row = rows[static_cast<std::size_t>(r)];
             // The next row's text, on its way while this row is read.
             if (r + 1 < last) {
-                const RowCursor& next = rows[static_cast<std::size_t>(r + 1)];
+                const RowCursor& next = rows[static_cast<std::size_t>(r) + 1];
                 __builtin_prefetch(next.buffer + next.start);
                 __builtin_prefetch(next.buffer + next.start + 64);
             }

@@ -49,8 +49,8 @@ const IdTexts& idTexts() {
 constexpr std::array<char, 200> twoDigits = [] {
     std::array<char, 200> digits{};
     for (int i = 0; i < 100; ++i) {
-        digits[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        digits[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        digits[2 * static_cast<std::size_t>(i)] = static_cast<char>('0' + i / 10);
+        digits[2 * static_cast<std::size_t>(i) + 1] = static_cast<char>('0' + i % 10);
     }
     return digits;
 }();
@@ -63,7 +63,7 @@ std::size_t writeCount(char* out, unsigned value) {
         return 2;
     }
     if (value < 100) {
-        std::memcpy(out, &twoDigits[2 * value], 2);
+        std::memcpy(out, &twoDigits[2 * static_cast<std::size_t>(value)], 2);
         out[2] = ' ';
         return 3;
     }
@@ -82,7 +82,7 @@ bool special(BlockId id) {
 std::size_t writeRun(char* out, BlockId key, int length) {
     const auto& slot = idTexts().slots[static_cast<std::uint16_t>(key)];
     std::memcpy(out, slot.data(), 8);
-    const auto idLength = static_cast<std::size_t>(slot[7]);
+    const auto idLength = static_cast<std::size_t>(static_cast<unsigned char>(slot[7]));
     if (special(key)) return idLength;
     return idLength + writeCount(out + idLength, static_cast<unsigned>(length));
 }
@@ -183,7 +183,7 @@ bool encode(Map map, int Xsize, GridBlock& block, std::string_view lineEnd) {
         block.advance(r, writeRun(out, previous[r], Xsize - starts[static_cast<std::size_t>(r)]));
         out = block.room(r, tokenRoom);
         if (!out) return false;
-        std::memcpy(out, "-1000", 5);
+        std::copy_n("-1000", 5, out);
         std::memcpy(out + 5, lineEnd.data(), lineEnd.size());
         block.advance(r, 5 + lineEnd.size());
     }

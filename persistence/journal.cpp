@@ -168,6 +168,7 @@ std::optional<JournalContents> parseJournal(std::string_view bytes) {
         RecordedInput entry;
         JournalCheckpoint checkpoint;
         std::optional<std::string> typed;
+        // NOLINTNEXTLINE(bugprone-branch-clone): a record cut off and one that cannot be read both end it
         if (!whole) {
             // Written in part when the power went.
             journal.damagedEnd = true;
@@ -214,7 +215,7 @@ std::string journalAsidePath(const std::string& worldName) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     for (long long number = now;; ++number) {
-        const std::string path = journalPath(worldName) + '.' + std::to_string(number) + ".aside";
+        std::string path = journalPath(worldName) + '.' + std::to_string(number) + ".aside";
         if (fileStatus(path, false).kind != FileKind::Missing) continue;
         return path;
     }

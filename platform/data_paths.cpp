@@ -32,7 +32,7 @@ void setGameDataFolders(std::vector<std::string> folders) {
 
 std::string findGameDataFile(const std::string& relativePath) {
     for (const std::string& folder : searchFolders()) {
-        const std::string path = folder + "/" + relativePath;
+        std::string path = folder + "/" + relativePath;
         if (fileStatus(path).kind != FileKind::Missing) return path;
     }
     return relativePath;

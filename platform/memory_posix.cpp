@@ -54,16 +54,17 @@ void* allocateGridMemory(std::size_t bytes) {
     const std::size_t mapped = whole + hugePage;
     void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) return nullptr;
+    // Offsets within the mapping, so the pointers stay the mapping's own.
     const auto address = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t aligned = (address + hugePage - 1) & ~(hugePage - 1);
-    if (aligned > address) munmap(start, aligned - address);
-    const std::uintptr_t end = address + mapped;
-    const std::uintptr_t used = aligned + whole;
-    if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+    const std::size_t before = ((address + hugePage - 1) & ~(hugePage - 1)) - address;
+    char* const aligned = static_cast<char*>(start) + before;
+    if (before > 0) munmap(start, before);
+    const std::size_t after = mapped - before - whole;
+    if (after > 0) munmap(aligned + whole, after);
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    madvise(aligned, whole, MADV_HUGEPAGE);
 #endif
-    return reinterpret_cast<void*>(aligned);
+    return aligned;
 }
 
 void freeGridMemory(void* memory, std::size_t bytes) {
