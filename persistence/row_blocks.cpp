@@ -205,7 +205,8 @@ void RowBlock::copyIn(int pool, int top, int count) {
     const auto* records = reinterpret_cast<const RunRecord*>(pools_[static_cast<std::size_t>(pool)].data());
     bool wholeRows = true;
     for (int r = 0; r < count; ++r)
-        wholeRows = wholeRows && rows_[static_cast<std::size_t>(top) + static_cast<std::size_t>(r)].end == Xsize_;
+        wholeRows =
+            wholeRows && rows_[static_cast<std::size_t>(top) + static_cast<std::size_t>(r)].end == Xsize_;
     if (!wholeRows) {
         // Only a broken or hand-made file has short rows: write what they hold.
         for (int r = 0; r < count; ++r) {
@@ -220,7 +221,8 @@ void RowBlock::copyIn(int pool, int top, int count) {
     }
     std::array<const BlockId*, Ysize> tileRows{};
     for (int r = 0; r < count; ++r) {
-        next_[static_cast<std::size_t>(r)] = rows_[static_cast<std::size_t>(top) + static_cast<std::size_t>(r)].first;
+        next_[static_cast<std::size_t>(r)] =
+            rows_[static_cast<std::size_t>(top) + static_cast<std::size_t>(r)].first;
         tileRows[static_cast<std::size_t>(r)] = tile_[static_cast<std::size_t>(r)].data();
     }
     const int wholeEights = count / 8 * 8;
