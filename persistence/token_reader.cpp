@@ -33,7 +33,8 @@ std::uint64_t spacesSimd(const char* bytes) {
     const __m128i four = _mm_set1_epi8(4);
     std::uint64_t mask = 0;
     for (int part = 0; part < 4; ++part) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::ptrdiff_t{16} * part));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::ptrdiff_t{16} * part));
         const __m128i control = _mm_sub_epi8(v, tab);
         const __m128i space =
             _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
