@@ -5,9 +5,9 @@
 // longest of these waits is the pause a player could feel. 100,000 columns
 // always; 1,000,000 only when asked for with VORNDALE_BENCH_MILLION=1.
 #include "bench_support.h"
-#include "console/backends/virtual.h"
 #include "persistence/autosave.h"
 #include "persistence/save_world.h"
+#include "virtual_console.h"
 
 #include <benchmark/benchmark.h>
 

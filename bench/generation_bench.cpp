@@ -2,8 +2,8 @@
 // the same number of cells; and its peak memory beside the grid's own 600
 // bytes a column.
 #include "bench_support.h"
-#include "console/backends/virtual.h"
 #include "core/random.h"
+#include "virtual_console.h"
 
 #include <benchmark/benchmark.h>
 

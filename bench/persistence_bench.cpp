@@ -9,10 +9,10 @@
 // 600 bytes a column. 100,000 columns always; 1,000,000 only when asked for
 // with VORNDALE_BENCH_MILLION=1 (it needs about 1.3 GB and a minute).
 #include "bench_support.h"
-#include "console/backends/virtual.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
 #include "platform/files.h"
+#include "virtual_console.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 #include "console/console.h"
 
-#include "console/console_record.h"
 #include "console/text_width.h"
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -16,7 +16,6 @@ namespace {
 struct ConsoleState {
     ScreenModel model;
     std::unique_ptr<ConsoleBackend> backend;
-    ConsoleRecord record;
     // The second byte of a special key, handed out by the next read, and
     // keys typed ahead by the program itself.
     std::deque<unsigned char> pendingBytes;
@@ -29,17 +28,11 @@ struct ConsoleState {
     bool presentedCursorVisible = false;
     int presentedFontSize = 0;
     std::int64_t lastFlush = 0;
-    // Lists of calls are kept only for tests; a long game would grow them.
-    bool recording = false;
     std::function<void()> idleWork;
     int idleInterval = 0;
     bool inIdleWork = false;
     ConsoleSaveRequest saveRequest = ConsoleSaveRequest::None;
     InputRecorder* recorder = nullptr;
-    // A replay of recorded input, and how far it has got.
-    bool replaying = false;
-    std::vector<RecordedInput> replay;
-    std::size_t replayed = 0;
 };
 
 ConsoleState& state() {
@@ -48,16 +41,6 @@ ConsoleState& state() {
 }
 
 std::vector<unsigned char> nextKeyPress(bool wakeOnResize = false);
-
-// The next input of a replay, which must be of `kind`.
-const RecordedInput& nextReplayed(RecordedInput::Kind kind) {
-    ConsoleState& console = state();
-    if (console.replayed >= console.replay.size()) throw ReplayEnd{};
-    const RecordedInput& input = console.replay[console.replayed];
-    if (input.kind != kind) throw ReplayEnd{true};
-    ++console.replayed;
-    return input;
-}
 
 // The echo of a typed line, as a console shows it: characters wrap to the
 // next row at the terminal's right edge, and the cursor always stands where
@@ -204,8 +187,11 @@ class KeyboardInputBuffer : public std::streambuf {
   protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        if (state().replaying) {
-            line_ = nextReplayed(RecordedInput::Kind::Line).line;
+        // A backend that hands whole lines (a replay) gives them here.
+        std::optional<std::string> given;
+        if (state().backend) given = state().backend->readLine();
+        if (given) {
+            line_ = std::move(*given);
         } else {
             // Shown from its first flush on, in the terminal's last row if
             // it starts below it.
@@ -270,10 +256,6 @@ std::int64_t ConsoleBackend::milliseconds() {
         .count();
 }
 
-ConsoleRecord& consoleRecord() {
-    return state().record;
-}
-
 ScreenModel& consoleModel() {
     return state().model;
 }
@@ -282,7 +264,6 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     stopConsole();
     ConsoleState& console = state();
     console.model = ScreenModel{};
-    console.record = ConsoleRecord{};
     console.pendingBytes.clear();
     console.fontSize = 30;
     console.terminating = false;
@@ -292,7 +273,6 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     console.idleWork = nullptr;
     console.idleInterval = 0;
     console.backend = std::move(backend);
-    console.recording = console.backend && console.backend->recordsCalls();
     console.lastFlush = console.backend ? console.backend->milliseconds() : 0;
     std::cout.flush();
     savedCout = std::cout.rdbuf(&outputBuffer);
@@ -383,7 +363,6 @@ void setConsoleCursorPosition(int x, int y) {
 
 void clearConsole() {
     clearModel(state().model);
-    ++state().record.clears;
 }
 
 void hideConsoleCursor() {
@@ -403,8 +382,6 @@ void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
 void SetConsoleFontSize(int size) {
     ConsoleState& console = state();
     console.fontSize = size;
-    if (console.replaying) return;
-    if (console.recording) console.record.fontSizes.push_back(size);
     // Now, not at the next flush: the window calls that follow are made at
     // this font (a console keeps its rows and columns when the font changes,
     // so the window would be placed first and then resized).
@@ -412,13 +389,10 @@ void SetConsoleFontSize(int size) {
 }
 
 void setConsolePlayExtent(int columns, int rows) {
-    if (state().replaying) return;
     if (state().backend) state().backend->setPlayExtent(columns, rows);
 }
 
 void SetConsolePosition(int x, int y, int width, int height) {
-    if (state().replaying) return;
-    if (state().recording) state().record.windowPositions.push_back({x, y, width, height});
     if (state().backend) state().backend->placeWindow(x, y, width, height);
 }
 
@@ -440,7 +414,6 @@ int consoleFontSize() {
 
 int readKey() {
     ConsoleState& console = state();
-    if (console.replaying) return nextReplayed(RecordedInput::Kind::Key).key;
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
         const std::vector<unsigned char> press = nextKeyPress();
@@ -453,7 +426,6 @@ int readKey() {
 
 int readKeyOrResize() {
     ConsoleState& console = state();
-    if (console.replaying) return nextReplayed(RecordedInput::Kind::Key).key;
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
         const std::vector<unsigned char> press = nextKeyPress(true);
@@ -467,9 +439,7 @@ int readKeyOrResize() {
 
 void sleepMilliseconds(int milliseconds) {
     ConsoleState& console = state();
-    if (console.replaying) return;
     flushConsole();
-    if (console.recording) console.record.sleeps.push_back(milliseconds);
     // Once the program is ending, pauses only delay the save.
     if (console.terminating || !console.backend || milliseconds <= 0) return;
     console.backend->sleep(milliseconds);
@@ -477,15 +447,11 @@ void sleepMilliseconds(int milliseconds) {
 
 void checkForTermination() {
     ConsoleState& console = state();
-    // A replay is never cut off half way: the signal is taken after it.
-    if (console.replaying) return;
     if (console.backend && !console.terminating) console.backend->pollSignals();
 }
 
 void flushConsole() {
     ConsoleState& console = state();
-    if (console.replaying) return;
-    ++console.record.flushes;
     checkForTermination();
     if (!console.backend) return;
     console.lastFlush = console.backend->milliseconds();
@@ -497,13 +463,12 @@ void flushConsole() {
     console.presentedChanges = model.changes;
     console.presentedCursorVisible = model.cursorVisible;
     console.presentedFontSize = console.fontSize;
-    if (console.recording) console.record.presents.push_back(console.lastFlush);
     console.backend->present(model, console.fontSize);
 }
 
 void flushConsoleIfDue() {
     ConsoleState& console = state();
-    if (!console.backend || console.replaying) return;
+    if (!console.backend) return;
     if (console.backend->milliseconds() - console.lastFlush >= consoleFlushInterval) flushConsole();
 }
 
@@ -534,8 +499,7 @@ void consoleTypeAhead(std::string_view keys) {
 
 void discardKeysTypedAhead() {
     ConsoleState& console = state();
-    // A replay holds only keys the game took; nothing was typed ahead.
-    if (console.backend && !console.terminating && !console.replaying) console.backend->discardTypeAhead();
+    if (console.backend && !console.terminating) console.backend->discardTypeAhead();
 }
 
 void setInputRecorder(InputRecorder* recorder) {
@@ -544,40 +508,19 @@ void setInputRecorder(InputRecorder* recorder) {
 
 void recordKeyOfPlay(int key) {
     ConsoleState& console = state();
-    if (console.recorder && !console.replaying) console.recorder->recordKey(static_cast<unsigned char>(key));
+    if (console.recorder) console.recorder->recordKey(static_cast<unsigned char>(key));
 }
 
-void beginConsoleReplay(std::vector<RecordedInput> inputs) {
+std::unique_ptr<ConsoleBackend> swapConsoleBackend(std::unique_ptr<ConsoleBackend> backend) {
     ConsoleState& console = state();
-    // Nothing typed before the replay may answer a read in it.
+    // Nothing read before may answer a read after: keys typed ahead and a
+    // line half read (a replay that ended inside a prompt) are dropped.
     console.pendingBytes.clear();
     inputBuffer.discard();
     std::cin.clear();
-    console.replay = std::move(inputs);
-    console.replayed = 0;
-    console.replaying = true;
-}
-
-std::size_t consoleReplayLeft() {
-    const ConsoleState& console = state();
-    return console.replay.size() - console.replayed;
-}
-
-std::size_t endConsoleReplay() {
-    ConsoleState& console = state();
-    const std::size_t taken = console.replayed;
-    console.replaying = false;
-    console.replay.clear();
-    console.replayed = 0;
-    // A replay that ended inside a prompt leaves its line half read.
-    inputBuffer.discard();
-    std::cin.clear();
     console.presentedChanges = ~std::uint64_t{0};
-    return taken;
-}
-
-bool consoleReplaying() {
-    return state().replaying;
+    std::swap(console.backend, backend);
+    return backend;
 }
 
 void discardTypedLine() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,6 @@ class InputRecorder {
     virtual ~InputRecorder() = default;
     virtual void recordKey(unsigned char key) = 0;
     virtual void recordLine(std::string_view line) = 0;
-};
-
-// Thrown by a read during a replay that has nothing more of that kind to
-// give: `mismatch` when the next input is of the other kind.
-struct ReplayEnd {
-    bool mismatch = false;
 };
 
 // Where the model is shown and where keys come from.
@@ -77,9 +72,9 @@ class ConsoleBackend {
     // Forget keys the player typed ahead (not yet read). The virtual
     // console's script stands for keys pressed later, so it keeps them.
     virtual void discardTypeAhead() {}
-    // Whether the console keeps a list of every sleep, present and window
-    // call (the virtual console of the tests does).
-    virtual bool recordsCalls() const { return false; }
+    // A whole typed line, where the backend hands lines rather than keys (a
+    // replay); nothing where lines are typed key by key.
+    virtual std::optional<std::string> readLine() { return std::nullopt; }
     // The answer to a save the backend asked for (requestConsoleSave).
     virtual void saveAnswered(const std::string&) {}
 };
@@ -159,20 +154,16 @@ void consoleTypeAhead(std::string_view keys);
 
 // While a recorder is set, every line typed at the keyboard goes to it as it
 // is read, and recordKeyOfPlay hands it the keys the handlers of play act
-// on. Nothing is recorded during a replay.
+// on. (A replay runs before play sets one.)
 void setInputRecorder(InputRecorder* recorder);
 // A handler of play is about to act on this key.
 void recordKeyOfPlay(int key);
 
-// A replay: key and line reads take `inputs` in order instead of the
-// keyboard, nothing reaches the terminal, sleeps do not wait, the window
-// stays where it is and termination signals wait until it ends. A read past
-// the end, or of the other kind, throws ReplayEnd. Returns how many inputs
-// the replay took.
-void beginConsoleReplay(std::vector<RecordedInput> inputs);
-std::size_t consoleReplayLeft();
-std::size_t endConsoleReplay();
-bool consoleReplaying();
+// Puts `backend` in place of the console's and hands back the one it
+// replaces: a replay (console/backends/replay.h) stands in for the terminal
+// while it runs. Keys typed ahead and a line half read are dropped, so
+// nothing read before the swap answers a read after it.
+std::unique_ptr<ConsoleBackend> swapConsoleBackend(std::unique_ptr<ConsoleBackend> backend);
 
 // One byte of a key press, as the game compares it: 0 to 255. A resize
 // meanwhile shows the same screen at the new size.

@@ -83,8 +83,6 @@ int worldWindowMargin(int viewDistance) {
 void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, int Xsize,
           std::string Version, bool& drawInventory, int chosenSlot, const InventorySlots& Inventory,
           std::int16_t wasdmode, bool& reScreen, const std::int16_t*) {
-    // A replay of the journal shows nothing; play is drawn in full after it.
-    if (consoleReplaying()) return;
     const std::string margin(static_cast<std::size_t>(worldWindowMargin(viewDistance)), ' ');
     hideConsoleCursor();
     setConsoleCursorPosition(0, 0);

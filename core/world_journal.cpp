@@ -1,5 +1,6 @@
 #include "core/world_journal.h"
 
+#include "console/backends/replay.h"
 #include "console/console.h"
 #include "console/text_width.h"
 #include "core/text_table.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <new>
 
 namespace {
@@ -98,22 +100,26 @@ std::optional<JournalBase> neverSavedWorld(const std::string& worldName, const s
 
 ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInput> inputs) {
     ReplayOutcome outcome;
-    beginConsoleReplay(std::move(inputs));
+    // The replay stands in for the terminal until it ends.
+    auto replay = std::make_unique<ReplayBackend>(std::move(inputs));
+    const ReplayBackend& replaying = *replay;
+    std::unique_ptr<ConsoleBackend> terminal = swapConsoleBackend(std::move(replay));
     try {
         // Key after key, as the world loop calls Move; a journal that ends
         // inside a key (the inventory open, a prompt half typed) ends the
         // replay there, as the kill ended play.
-        while (consoleReplayLeft() > 0)
+        while (replaying.left() > 0)
             Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
                  s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
                  world.biomes());
     } catch (const ReplayEnd& end) {
         outcome.mismatch = end.mismatch;
     } catch (...) {
-        endConsoleReplay();
+        swapConsoleBackend(std::move(terminal));
         throw;
     }
-    outcome.taken = endConsoleReplay();
+    outcome.taken = replaying.taken();
+    swapConsoleBackend(std::move(terminal));
     s.running = true;
     s.drawInventory = false;
     s.reScreen = true;
@@ -193,9 +199,10 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
     if (contents->damagedEnd || replayed.mismatch) aside = keepAside(s.worldName);
     const std::size_t recovered = beyond.size();
     journal.start(s.Version, s.worldName, opened, std::move(beyond));
-    const SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY,
-                                        s.inventory, s.loadMap, s.reScreen, s.worldDirectory, s.wasdmode,
-                                        s.seed, s.chosenSlot, s.mineSpeed, world.biomes());
+    const SaveOutcome saved =
+        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
+                  s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes(),
+                  journal.saveStep(false));
     s.reScreen = true;
     // A save that failed said so; the journal still holds every key.
     if (!saved.worldWritten) return;

@@ -116,11 +116,6 @@ bool nextLine(std::string_view& bytes, std::string_view& line) {
     return true;
 }
 
-Journal*& openJournal() {
-    static Journal* journal = nullptr;
-    return journal;
-}
-
 } // namespace
 
 std::string journalHeader(const std::string& game, const std::string& worldName, const JournalBase& base) {
@@ -341,18 +336,10 @@ bool Journal::isOpen() const {
     return !worldName_.empty() && journalFileOpen(file_);
 }
 
-Journal* journalOfOpenWorld() {
-    return openJournal();
-}
-
-void setJournalOfOpenWorld(Journal* journal) {
-    openJournal() = journal;
-}
-
-std::string recordSaveInJournal(const std::string& worldDirectory, const SaveIdentity& save, bool required) {
-    Journal* journal = journalOfOpenWorld();
-    if (!journal || saveFilePath(journal->worldName()) != worldDirectory) return {};
-    const std::string error = journal->recordSave(save);
-    if (error.empty() || !required) return {};
-    return "the journal of keys cannot be written: " + error;
+std::function<std::string(const SaveIdentity&)> Journal::saveStep(bool required) {
+    return [this, required](const SaveIdentity& save) -> std::string {
+        const std::string error = recordSave(save);
+        if (error.empty() || !required) return {};
+        return "the journal of keys cannot be written: " + error;
+    };
 }

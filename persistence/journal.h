@@ -29,6 +29,7 @@
 #include "platform/journal_storage.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,12 @@ class Journal final : public InputRecorder {
     // A save of the world as it stands is about to replace the old file:
     // recorded and synced first. Returns why it could not be, or nothing.
     std::string recordSave(const SaveIdentity& save);
+    // The step a save of this world takes just before its file replaces the
+    // old one (its `beforeReplace`): the save records itself here. With
+    // `required`, a save that cannot be recorded is not put in place (an
+    // autosave: the journal must go on continuing the file on disk);
+    // otherwise it goes on, and the journal is written whole after it.
+    std::function<std::string(const SaveIdentity&)> saveStep(bool required);
     // Once such a save is in place (written here or by an autosave in the
     // background, which recorded it): the journal starts again from it,
     // with the entries that came after it.
@@ -148,13 +155,3 @@ class Journal final : public InputRecorder {
     bool keyInProgress_ = false;
     std::string failure_;
 };
-
-// The journal of the world open in this process: its saves record
-// themselves there. Null when no world is open.
-Journal* journalOfOpenWorld();
-void setJournalOfOpenWorld(Journal* journal);
-// What a save of the world at `worldDirectory` (its save file) does before
-// it replaces the old file: records itself in the open world's journal. With
-// `required`, a save that cannot be recorded is not put in place (an
-// autosave: the journal must keep continuing the file on disk).
-std::string recordSaveInJournal(const std::string& worldDirectory, const SaveIdentity& save, bool required);

@@ -6,7 +6,6 @@
 #include "core/text_table.h"
 #include "persistence/content_hash.h"
 #include "persistence/grid_encoder.h"
-#include "persistence/journal.h"
 #include "persistence/row_blocks.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_names.h"
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 #include <iostream>
 #include <vector>
@@ -122,13 +122,12 @@ bool writeSaveFile(AtomicFile& file, ContentHash& written, Map map, int Xsize, i
 bool writeWorldFile(AtomicFile& file, const std::string& worldDirectory, Map map, int Xsize, int PosX,
                     int PosY, const InventorySlots& Inventory, int wasdmode, std::uint32_t seed,
                     int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
-                    const std::function<void()>& progress, bool journalRequired) {
+                    const std::function<void()>& progress, const BeforeReplace& beforeReplace) {
     // The open world's journal of keys learns which save it continues before
     // the save is in place, so no moment leaves the two apart.
     ContentHash hash;
-    file.beforeReplace = [&worldDirectory, &hash, journalRequired] {
-        return recordSaveInJournal(worldDirectory, hash.identity(), journalRequired);
-    };
+    if (beforeReplace)
+        file.beforeReplace = [&beforeReplace, &hash] { return beforeReplace(hash.identity()); };
     bool written = false;
     try {
         written = beginAtomicFile(file, worldDirectory) &&
@@ -147,6 +146,14 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
                       InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
                       int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
                       const std::int16_t* biomeMap) {
+    return saveWorld(map, text, std::move(worldName), Xsize, PosX, PosY, Inventory, loadMap, reScreen,
+                     std::move(worldDirectory), wasdmode, seed, chosenSlot, mineSpeed, biomeMap, {});
+}
+
+SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
+                      InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
+                      int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
+                      const std::int16_t* biomeMap, const BeforeReplace& beforeReplace) {
     setConsoleAttribute(0x0B);
     SaveOutcome outcome;
     // The path is made from the name; a name that could lead out of Saves/
@@ -160,7 +167,7 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
     AtomicFile file;
     if (!writeWorldFile(
             file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
-            biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[13]); }, false)) {
+            biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[13]); }, beforeReplace)) {
         outcome.failure = "the world \"" + worldName + "\" could not be saved to " + worldDirectory + ": " +
                           file.error + "; the previous save is unchanged";
         showSaveProblem(text[messageEntry::saveFailed] + ' ' + file.error,
@@ -188,15 +195,13 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
 
 std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
                              const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
-                             std::uint32_t seed, int chosenSlot, int mineSpeed,
-                             const std::int16_t* biomeMap) {
+                             std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
+                             const BeforeReplace& beforeReplace) {
     if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName))
         return "\"" + worldName + "\": " + std::strerror(EINVAL);
     AtomicFile file;
-    // In the background the save must be recorded: the journal goes on
-    // from the file on disk, with the keys of play since the snapshot.
     if (!writeWorldFile(file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
-                        mineSpeed, biomeMap, {}, true))
+                        mineSpeed, biomeMap, {}, beforeReplace))
         return file.error;
     std::string error;
     try {

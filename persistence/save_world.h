@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/game_state.h"
+#include "persistence/content_hash.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SaveOutcome {
@@ -17,16 +19,28 @@ struct SaveOutcome {
     bool ok() const { return worldWritten && listed; }
 };
 
+// What a save does once its file is whole and synced, just before it
+// replaces the old one, given the new file's identity: the open world's
+// journal of keys records the save there (Journal::saveStep). A reason stops
+// the replacement; the old file stays.
+using BeforeReplace = std::function<std::string(const SaveIdentity&)>;
+
 // A failed save keeps the old file, says what happened on the console and
 // waits for a key (not while the program is ending).
 SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
                       InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
                       int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
                       const std::int16_t* biomeMap);
+// The same, with a step before the file replaces the old one.
+SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int Xsize, int PosX, int PosY,
+                      InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
+                      int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
+                      const std::int16_t* biomeMap, const BeforeReplace& beforeReplace);
 
 // The same save with nothing drawn and nothing waited for, for saves made
 // while play goes on: the save file, then the saves list. Returns the reason
 // it failed, empty after a good save.
 std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
                              const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
-                             std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap);
+                             std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
+                             const BeforeReplace& beforeReplace = {});

@@ -1,6 +1,6 @@
 #include "console/backends/curses.h"
-#include "console/backends/virtual.h"
 #include "console/console.h"
+#include "virtual_console.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -225,7 +225,7 @@ TEST(ConsoleTermination, SignalStatusIsKeptAndSleepsNoLongerWait) {
     EXPECT_EQ(terminationExitStatus(), 143);
     EXPECT_THROW(readKey(), TerminationRequest);
     sleepMilliseconds(1000);
-    EXPECT_EQ(console.record().sleeps, std::vector<int>{1000});
+    EXPECT_TRUE(console.record().sleeps.empty()) << "the pause is not waited";
 }
 
 TEST(ConsoleWindow, FontAndWindowCallsAreRecorded) {

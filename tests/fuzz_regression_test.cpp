@@ -1,6 +1,6 @@
-#include "console/backends/virtual.h"
 #include "fuzz/journal_harness.h"
 #include "fuzz/load_harness.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

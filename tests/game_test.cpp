@@ -1,6 +1,6 @@
-#include "console/backends/virtual.h"
 #include "core/game.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

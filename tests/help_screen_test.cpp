@@ -1,4 +1,3 @@
-#include "console/backends/virtual.h"
 #include "console/text_width.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
@@ -6,6 +5,7 @@
 #include "menus/world_list.h"
 #include "play_fixture.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // What edited, planted and broken files in Saves/ must not do: lead writes
 // outside the folder, follow links, block the game, or lose a world.
-#include "console/backends/virtual.h"
 #include "core/game.h"
 #include "menus/new_world.h"
 #include "persistence/load_world.h"
@@ -8,6 +7,7 @@
 #include "persistence/saves_list.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

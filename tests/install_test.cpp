@@ -1,10 +1,10 @@
 // The game as players install it: options, an installed prefix started from
 // anywhere, worlds in the player's data directory, and worlds moved over from
 // where earlier versions kept them.
-#include "console/backends/virtual.h"
 #include "persistence/saves_list.h"
 #include "terminal_session.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

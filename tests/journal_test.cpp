@@ -2,7 +2,6 @@
 // and the game killed at many points of a session (a forked copy of the test
 // that ends the way a kill ends it), reopened, and compared byte for byte
 // with an uninterrupted run of the same keys.
-#include "console/backends/virtual.h"
 #include "core/game.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
@@ -12,6 +11,7 @@
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,6 @@ TEST(OpenJournal, EveryEntryIsInTheFileAtOnceAndASaveMovesItOn) {
     ScratchDirectory scratch;
     fs::create_directory("Saves");
     Journal journal;
-    setJournalOfOpenWorld(&journal);
     ASSERT_TRUE(journal.start("g", "w", aSave()));
     const std::string header = journalText();
     journal.recordKey('a');
@@ -149,8 +148,7 @@ TEST(OpenJournal, EveryEntryIsInTheFileAtOnceAndASaveMovesItOn) {
     journal.recordKey('T');
     journal.recordLine("1 2");
     // A save of the world as it stands: recorded before it is in place...
-    EXPECT_EQ(recordSaveInJournal("Saves/w.txtsave", {9, 9}, true), "");
-    EXPECT_EQ(recordSaveInJournal("Saves/other.txtsave", {8, 8}, true), "") << "another world's save";
+    EXPECT_EQ(journal.saveStep(true)({9, 9}), "");
     journal.recordKey('d');
     EXPECT_EQ(journalText(), header + "k 97\nk 84\nl 1%202\nsaved 3 9 0000000000000009\nk 100\n");
     // ...and once it is, only what came after it stays.
@@ -161,7 +159,11 @@ TEST(OpenJournal, EveryEntryIsInTheFileAtOnceAndASaveMovesItOn) {
     EXPECT_EQ(journal.entries(), 1u);
     journal.finish();
     EXPECT_FALSE(readJournalFile(journalPath("w")).exists);
-    setJournalOfOpenWorld(nullptr);
+    // A save step of a journal that cannot be written: a required one (an
+    // autosave's) stops the save, another does not.
+    EXPECT_EQ(journal.saveStep(false)({8, 8}), "");
+    EXPECT_EQ(journal.saveStep(true)({8, 8}),
+              "the journal of keys cannot be written: the journal is not open");
 }
 
 TEST(OpenJournal, AFailedWriteLeavesNoHoleTheWholeIsWrittenAgain) {

@@ -1,4 +1,3 @@
-#include "console/backends/virtual.h"
 #include "console/text_width.h"
 #include "core/text_table.h"
 #include "menus/main_menu.h"
@@ -7,6 +6,7 @@
 #include "menus/world_list.h"
 #include "persistence/world_lock.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

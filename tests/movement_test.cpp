@@ -204,12 +204,15 @@ TEST(Gravity, LongFallPaintsEveryRowButTheLast) {
     gravity(play.world.map(), play.text, play.PosX, play.PosY, 6, play.world.width, "v", false, 0,
             play.inventory, 0, play.reScreen, play.world.biomes());
     EXPECT_EQ(play.PosY, 199);
-    EXPECT_EQ(console.record().sleeps.size(), 59u);
+    // A frame for each of the 59 rows; from the 50th on the pause is 0 ms,
+    // which nothing waits.
+    EXPECT_EQ(console.record().presents.size(), 59u);
+    EXPECT_EQ(console.record().sleeps.size(), 49u);
     EXPECT_EQ(console.sleepTotal(), 148);
     EXPECT_EQ(console.record().sleeps[0], 10);
     EXPECT_EQ(console.record().sleeps[2], 4);
     EXPECT_EQ(console.record().sleeps[19], 2);
-    EXPECT_EQ(console.record().sleeps[49], 0);
+    EXPECT_EQ(console.record().sleeps[48], 2);
 }
 
 TEST(Gravity, ShortFallsWaterAndGround) {

@@ -1,4 +1,3 @@
-#include "console/backends/virtual.h"
 #include "core/blocks.h"
 #include "persistence/grid_decoder.h"
 #include "persistence/load_world.h"
@@ -6,6 +5,7 @@
 #include "persistence/saves_list.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "virtual_console.h"
 #include "worldgen/terrain.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // through the virtual console.
 #pragma once
 
-#include "console/backends/virtual.h"
 #include "interaction/movement.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <string>
 

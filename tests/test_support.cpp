@@ -1,10 +1,10 @@
 #include "test_support.h"
 
-#include "console/backends/virtual.h"
 #include "core/blocks.h"
 #include "core/game.h"
 #include "core/text_table.h"
 #include "persistence/journal.h"
+#include "virtual_console.h"
 
 #include <atomic>
 #include <fstream>

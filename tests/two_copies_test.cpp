@@ -1,7 +1,6 @@
 // Work that must survive a crash, a second copy of the game on the same
 // data directory, and the game going on while a world is written: autosaves,
 // per-process temporary files, the saves list's lock and the world lock.
-#include "console/backends/virtual.h"
 #include "core/command_line.h"
 #include "menus/new_world.h"
 #include "persistence/autosave.h"
@@ -10,6 +9,7 @@
 #include "persistence/world_lock.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "console/backends/virtual.h"
 #include "console/terminal_frame.h"
 #include "console/world_view.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 

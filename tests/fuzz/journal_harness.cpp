@@ -1,6 +1,6 @@
 #include "journal_harness.h"
 
-#include "console/console_record.h"
+#include "console_record.h"
 #include "core/blocks.h"
 #include "core/world_journal.h"
 #include "persistence/journal.h"

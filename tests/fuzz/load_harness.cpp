@@ -1,6 +1,6 @@
 #include "load_harness.h"
 
-#include "console/console_record.h"
+#include "console_record.h"
 #include "persistence/grid_decoder.h"
 #include "persistence/grid_encoder.h"
 #include "persistence/load_world.h"

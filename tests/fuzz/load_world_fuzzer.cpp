@@ -1,6 +1,6 @@
 #include "load_harness.h"
 
-#include "console/backends/virtual.h"
+#include "virtual_console.h"
 
 #include <cstddef>
 #include <cstdint>

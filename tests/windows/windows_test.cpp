@@ -2,7 +2,6 @@
 // calls, the names Windows cannot hold, letter case, locks, binary saves,
 // and (when a console is there, as in the end-to-end run) the colours the
 // console shows, read back from its buffer.
-#include "console/backends/virtual.h"
 #include "console/backends/windows_console_records.h"
 #include "console/console.h"
 #include "core/text_table.h"
@@ -15,6 +14,7 @@
 #include "persistence/world_names.h"
 #include "platform/data_paths.h"
 #include "platform/files.h"
+#include "virtual_console.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,6 @@ TEST(WindowsFiles, NamesThatDifferInCaseAreOneWorld) {
 TEST(WindowsFiles, TheJournalIsAppendedAtItsEndAndMovesOnWithTheSaves) {
     Scratch scratch;
     Journal journal;
-    setJournalOfOpenWorld(&journal);
     JournalBase base;
     base.save = {1, 2};
     ASSERT_TRUE(journal.start("g", "Wörld", base));
@@ -107,7 +106,7 @@ TEST(WindowsFiles, TheJournalIsAppendedAtItsEndAndMovesOnWithTheSaves) {
     journal.recordLine("1 2");
     const fs::path file = fs::u8path("Saves/Wörld.journal");
     EXPECT_EQ(bytesOf(file), journalHeader("g", "Wörld", base) + "k 97\nl 1%202\n") << "written at once";
-    EXPECT_EQ(recordSaveInJournal(saveFilePath("Wörld"), {9, 9}, true), "");
+    EXPECT_EQ(journal.saveStep(true)({9, 9}), "");
     journal.recordKey('d');
     ASSERT_TRUE(journal.rebase());
     JournalBase saved;
@@ -115,7 +114,6 @@ TEST(WindowsFiles, TheJournalIsAppendedAtItsEndAndMovesOnWithTheSaves) {
     EXPECT_EQ(bytesOf(file), journalHeader("g", "Wörld", saved) + "k 100\n");
     journal.finish();
     EXPECT_FALSE(fs::exists(file));
-    setJournalOfOpenWorld(nullptr);
     // A folder where a journal goes: it cannot be started, and says why.
     fs::create_directory("Saves/v.journal");
     Journal other;

@@ -1,4 +1,4 @@
-#include "console/backends/virtual.h"
+#include "virtual_console.h"
 
 #include <cstdlib>
 #include <numeric>
@@ -6,9 +6,11 @@
 
 namespace {
 
+ConsoleRecord calls;
+
 class ScriptedBackend : public ConsoleBackend {
   public:
-    void present(const ScreenModel&, int) override {}
+    void present(const ScreenModel&, int) override { calls.presents.push_back(clock); }
     bool readKey(std::vector<unsigned char>& bytes) override {
         if (presses.empty() && endAtScriptEnd) std::_Exit(0);
         if (presses.empty()) return false;
@@ -23,21 +25,23 @@ class ScriptedBackend : public ConsoleBackend {
         return true;
     }
     void sleep(int milliseconds) override {
+        calls.sleeps.push_back(milliseconds);
         if (milliseconds == endSleepLength && sleepsBeforeEnd > 0 && --sleepsBeforeEnd == 0) std::_Exit(0);
         clock += milliseconds;
     }
     std::int64_t milliseconds() override { return clock += clockStep; }
-    bool recordsCalls() const override { return true; }
     void setFontSize(int size) override {
-        consoleRecord().windowCalls.push_back("font " + std::to_string(size));
+        calls.fontSizes.push_back(size);
+        calls.windowCalls.push_back("font " + std::to_string(size));
     }
     void placeWindow(int x, int y, int width, int height) override {
-        consoleRecord().windowCalls.push_back("window " + std::to_string(x) + ' ' + std::to_string(y) + ' ' +
-                                              std::to_string(width) + ' ' + std::to_string(height));
+        calls.windowPositions.push_back({x, y, width, height});
+        calls.windowCalls.push_back("window " + std::to_string(x) + ' ' + std::to_string(y) + ' ' +
+                                    std::to_string(width) + ' ' + std::to_string(height));
     }
     int terminalRows() override { return rows; }
     int terminalColumns() override { return columns; }
-    void saveAnswered(const std::string& failure) override { consoleRecord().saveAnswers.push_back(failure); }
+    void saveAnswered(const std::string& failure) override { calls.saveAnswers.push_back(failure); }
 
     std::deque<std::vector<unsigned char>> presses;
     std::int64_t clock = 0;
@@ -54,7 +58,14 @@ ScriptedBackend* activeScript = nullptr;
 
 } // namespace
 
+ConsoleRecord& consoleRecord() {
+    // Clears are the model's own count.
+    calls.clears = static_cast<int>(consoleModel().clears);
+    return calls;
+}
+
 VirtualConsole::VirtualConsole(std::string_view keys) {
+    calls = ConsoleRecord{};
     auto backend = std::make_unique<ScriptedBackend>();
     activeScript = backend.get();
     startConsole(std::move(backend));

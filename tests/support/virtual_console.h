@@ -5,7 +5,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/console_record.h"
+#include "console_record.h"
 
 #include <cstdint>
 #include <deque>

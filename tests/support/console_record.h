@@ -1,5 +1,6 @@
-// What the game asked of the console besides text: kept for the tests, which
-// check pauses and window calls without waiting for real time.
+// What the game asked of the virtual console's backend besides text: kept
+// for the tests, which check pauses and window calls without waiting for
+// real time.
 #pragma once
 
 #include <array>
@@ -8,14 +9,16 @@
 #include <vector>
 
 struct ConsoleRecord {
+    // The pauses the backend was asked to wait (none once the program is
+    // ending, none of 0 ms).
     std::vector<int> sleeps;
     std::vector<int> fontSizes;
     std::vector<std::array<int, 4>> windowPositions;
     // The font and window calls as the backend received them, in order:
     // "font 30", "window 600 0 680 1050".
     std::vector<std::string> windowCalls;
+    // How often the screen was cleared.
     int clears = 0;
-    int flushes = 0;
     // When the backend was handed a changed model, by the console's clock.
     std::vector<std::int64_t> presents;
     // The answers to saves asked for (requestConsoleSave): empty, or why
@@ -23,4 +26,5 @@ struct ConsoleRecord {
     std::vector<std::string> saveAnswers;
 };
 
+// The record of the virtual console now running.
 ConsoleRecord& consoleRecord();

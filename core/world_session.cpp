@@ -1,0 +1,114 @@
+#include "core/world_session.h"
+
+#include "console/console.h"
+#include "core/text_table.h"
+#include "core/world_journal.h"
+
+WorldSession::~WorldSession() {
+    // A session left without close (a test, an exception): nothing of it
+    // stays in the console.
+    if (open_) setInputRecorder(nullptr);
+    endAutosaves(autosave_);
+}
+
+LockAttempt WorldSession::lock(const std::string& worldName) {
+    return lockWorld(worldName, lock_);
+}
+
+AutosaveWork WorldSession::autosaveWork() {
+    GameState& s = *state_;
+    World& world = *world_;
+    // In the background the save must be recorded: the journal goes on from
+    // the file on disk, with the keys of play since the snapshot.
+    return [&s, &world, step = journal_.saveStep(true)] {
+        return saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
+                                s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
+                                world.biomes(), step);
+    };
+}
+
+void WorldSession::open(GameState& s, World& world, const JournalBase& opened, bool madeAnew) {
+    state_ = &s;
+    world_ = &world;
+    startWorldJournal(s, world, opened, journal_);
+    beginAutosaves(autosave_, s.autosaveSeconds);
+    autosave_.onSaved = [this] { journal_.rebase(); };
+    autosave_.worldSaved = !madeAnew;
+    // Every key of play from here on is in the journal before it acts.
+    setInputRecorder(&journal_);
+    open_ = true;
+    // On disk and in the list before it is played.
+    if (s.mode) autosaveNow(autosave_, autosaveWork());
+}
+
+WorldSession::Signature WorldSession::signature(int aroundX, int aroundY) const {
+    const GameState& s = *state_;
+    Signature result{s.PosX, s.PosY, s.wasdmode, s.chosenSlot, s.mineSpeed};
+    for (std::size_t i = 0; i < s.inventory.size(); ++i) {
+        const InventorySlot& slot = s.inventory[i];
+        result.slots[i] = {slot.itemID, slot.itemCount, slot.stackable, slot.displayColor,
+                           slot.displayStruct};
+    }
+    std::size_t cell = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy, ++cell)
+            result.cells[cell] = insideWorld(aroundX + dx, aroundY + dy, s.Xsize)
+                                     ? world_->map()[aroundX + dx][aroundY + dy]
+                                     : BlockId{0};
+    return result;
+}
+
+void WorldSession::tick() {
+    autosaveTick(autosave_, autosaveWork());
+    // An autosave in the background appends its record to the journal as
+    // it stands; the journal is not replaced meanwhile.
+    journal_.holdRewrites(autosave_.job.running());
+}
+
+void WorldSession::beforeKey() {
+    tick();
+    keyX_ = state_->PosX;
+    keyY_ = state_->PosY;
+    beforeKey_ = signature(keyX_, keyY_);
+}
+
+void WorldSession::afterKey() {
+    journal_.keyDone();
+    if (!(signature(keyX_, keyY_) == beforeKey_)) ++autosave_.changes;
+}
+
+void WorldSession::idle() {
+    // Not inside a key of play (the inventory, a prompt): the save would
+    // hold half of it.
+    if (!journal_.keyInProgress()) tick();
+    journal_.sync();
+}
+
+std::string WorldSession::savingWarning() const {
+    const TextTable& text = state_->text;
+    if (!autosave_.failure.empty()) return text[messageEntry::autosaveFailed] + ' ' + autosave_.failure;
+    if (!journal_.failure().empty()) return text[messageEntry::journalFailed] + ' ' + journal_.failure();
+    return {};
+}
+
+SaveOutcome WorldSession::close() {
+    GameState& s = *state_;
+    World& world = *world_;
+    setInputRecorder(nullptr);
+    open_ = false;
+    // The two never write the same files at once.
+    endAutosaves(autosave_);
+    s.running = true;
+    s.reScreen = true;
+    const SaveOutcome saved =
+        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
+                  s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes(),
+                  journal_.saveStep(false));
+    // The save holds everything the journal held; one that failed leaves
+    // the journal to bring the world back next time.
+    if (saved.worldWritten)
+        journal_.finish();
+    else
+        journal_.close();
+    return saved;
+}
