@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launchChromium, screen, serve } from '../tests/web/page.mjs';
+import { launchChromium, screen, serve } from '../tests/e2e/web/page.mjs';
 
 const [webFolder, nativeGame, columnsArgument] = process.argv.slice(2);
 if (!webFolder || !nativeGame) {

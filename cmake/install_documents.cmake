@@ -3,7 +3,7 @@
 # files are in, and is compressed as Debian's rules for manual pages ask;
 # so is the changelog. Set by the install code before this script:
 # VORNDALE_SOURCE_DIR, VORNDALE_WORK_DIR, VORNDALE_DATADIR, VORNDALE_MANDIR,
-# VORNDALE_DOCDIR.
+# VORNDALE_DOCDIR, VORNDALE_VERSION.
 
 # Two installs at once (the tests run them side by side) must not share files.
 string(RANDOM LENGTH 12 run)
@@ -12,6 +12,7 @@ file(MAKE_DIRECTORY "${work}")
 
 file(READ "${VORNDALE_SOURCE_DIR}/docs/vorndale.6.in" page)
 string(REPLACE "@VORNDALE_DATA_FOLDER@" "${CMAKE_INSTALL_PREFIX}/${VORNDALE_DATADIR}/vorndale" page "${page}")
+string(REPLACE "@VORNDALE_VERSION@" "${VORNDALE_VERSION}" page "${page}")
 file(WRITE "${work}/vorndale.6" "${page}")
 configure_file("${VORNDALE_SOURCE_DIR}/docs/debian/changelog" "${work}/changelog" COPYONLY)
 

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include "console/attributes.h"
 #include "console/text_width.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ struct ConsoleState {
     // The second byte of a special key, handed out by the next read, and
     // keys typed ahead by the program itself.
     std::deque<unsigned char> pendingBytes;
-    int fontSize = 30;
+    int fontSize = playFontSize;
     bool terminating = false;
     int exitStatus = 0;
     bool terminalHungUp = false;
@@ -265,7 +266,7 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     ConsoleState& console = state();
     console.model = ScreenModel{};
     console.pendingBytes.clear();
-    console.fontSize = 30;
+    console.fontSize = playFontSize;
     console.terminating = false;
     console.exitStatus = 0;
     console.terminalHungUp = false;

@@ -1,5 +1,6 @@
 #include "console/loading_screen.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 
 #include <iostream>
@@ -47,7 +48,7 @@ void loadingScreen(LoadMap& loadMap, bool& reScreen, std::string doingWhat) {
         clearConsole();
         reScreen = false;
     }
-    setConsoleAttribute(0x07);
+    setConsoleAttribute(attribute::neutral);
     std::cout << std::string(12, ' ') << doingWhat << "\n\n" << std::string(12, ' ');
 
     if (loadMap[9][9] == 2) {
@@ -75,7 +76,7 @@ void loadingScreen(LoadMap& loadMap, bool& reScreen, std::string doingWhat) {
             setConsoleAttribute(pictureAttribute(value));
             std::cout << "  ";
         }
-        setConsoleAttribute(0x07);
+        setConsoleAttribute(attribute::neutral);
         std::cout << '\n' << std::string(12, ' ');
     }
     // The work that calls this reads no keys, so nothing else would show it.

@@ -1,5 +1,6 @@
 #include "console/screenshot.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/world_view.h"
 
@@ -8,7 +9,7 @@ void screenShot(Map map, const TextTable& text, int PosX, int PosY, int, int Xsi
                 bool& reScreen, const std::int16_t* biomeMap) {
     constexpr int screenshotViewDistance = 29;
     clearConsole();
-    SetConsoleFontSize(10);
+    SetConsoleFontSize(screenshotFontSize);
     SetConsolePosition(600, 0, 680, 1050);
     draw(map, text, PosX, PosY, screenshotViewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
          wasdmode, reScreen, biomeMap);
@@ -23,10 +24,10 @@ void screenShot(Map map, const TextTable& text, int PosX, int PosY, int, int Xsi
     } catch (...) {
         // The save that follows (or play after a replay that ended here)
         // must be shown at the normal size.
-        SetConsoleFontSize(30);
+        SetConsoleFontSize(playFontSize);
         throw;
     }
-    SetConsoleFontSize(30);
+    SetConsoleFontSize(playFontSize);
     SetConsolePosition(600, 0, 680, 1050);
     clearConsole();
     reScreen = true;

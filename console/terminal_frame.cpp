@@ -1,5 +1,6 @@
 #include "console/terminal_frame.h"
 
+#include "console/attributes.h"
 #include "console/text_width.h"
 
 #include <algorithm>
@@ -195,13 +196,14 @@ void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int 
                           TerminalFrame& frame) {
     frame.rows = std::max(0, rows);
     frame.columns = std::max(0, columns);
-    frame.cells.assign(static_cast<std::size_t>(frame.rows) * frame.columns, ScreenCell{U' ', 0x07});
+    frame.cells.assign(static_cast<std::size_t>(frame.rows) * frame.columns,
+                       ScreenCell{U' ', attribute::neutral});
     frame.cursorShown = false;
     Extent needed{};
     const bool fits = fitsIn(model, frame.rows, frame.columns, needed);
     // The small font of the screenshot view cannot be set on a terminal;
     // half-size rendering stands in for it when the frame does not fit.
-    frame.halfSize = fontSize < 30 && !fits;
+    frame.halfSize = fontSize < playFontSize && !fits;
     if (frame.rows == 0 || frame.columns == 0) return;
     if (!frame.halfSize) {
         composeFullSize(model, needed, fits, frame);

@@ -1,13 +1,15 @@
 #include "console/world_view.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "core/blocks.h"
+#include "core/text_table.h"
 
 #include <iostream>
 
 namespace {
 
-constexpr std::uint16_t neutral = 0x07;
+constexpr std::uint16_t neutral = attribute::neutral;
 
 void printSlotCell(const InventorySlot& slot) {
     setConsoleAttribute(static_cast<std::uint16_t>(slot.displayColor));
@@ -101,7 +103,8 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
     std::cout << std::string(67, ' ');
     setConsoleCursorPosition(0, 2);
     std::cout << std::string(12, ' ');
-    if (wasdmode >= 0 && wasdmode <= 2) std::cout << text[static_cast<std::size_t>(15 + wasdmode)] << '\n';
+    if (wasdmode >= 0 && wasdmode <= 2)
+        std::cout << text[static_cast<std::size_t>(textEntry::walkingMode + wasdmode)] << '\n';
 
     // 64-bit bounds: a view distance typed in the settings may be large.
     const long long top = static_cast<long long>(PosY) - viewDistance;

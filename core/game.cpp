@@ -1,5 +1,6 @@
 #include "core/game.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/text_width.h"
 #include "console/world_view.h"
@@ -65,7 +66,7 @@ struct SavingNotice {
         setConsoleWarning(warning, row);
         if (!message.empty()) {
             setConsoleCursorPosition(0, row);
-            setConsoleAttribute(0x0C);
+            setConsoleAttribute(attribute::red);
             std::cout << message;
             shownRow = row;
             shownWidth = std::max<std::size_t>(
@@ -86,7 +87,7 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
             session.idle();
             // Not over the screenshot view's small font: the play frame's
             // rows are elsewhere there. The next frame shows it.
-            if (consoleFontSize() == 30) notice.show(session.savingWarning(), s);
+            if (consoleFontSize() == playFontSize) notice.show(session.savingWarning(), s);
         },
         1000);
     const auto stop = [] {
@@ -145,13 +146,13 @@ void showMovedWorlds(const GameState& s) {
     if (s.movedWorlds.empty()) return;
     clearConsole();
     hideConsoleCursor();
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     std::cout << "\n  " << s.text[messageEntry::worldsMovedFrom] << ' ' << s.movedFrom << ":\n\n";
-    setConsoleAttribute(0x03);
+    setConsoleAttribute(attribute::darkCyan);
     for (const std::string& name : s.movedWorlds) std::cout << "     " << name << '\n';
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     std::cout << "\n  " << s.text[messageEntry::pressAnyKey];
-    setConsoleAttribute(0x07);
+    setConsoleAttribute(attribute::neutral);
     readKey();
 }
 
@@ -241,7 +242,7 @@ void playWorld(GameState& s, World& world, WorldSession& session, const JournalB
 } // namespace
 
 int playGame(GameState& s) {
-    SetConsoleFontSize(30);
+    SetConsoleFontSize(playFontSize);
     SetConsolePosition(600, 0, 680, 1050);
     makeFolder("Saves");
     // Left by copies of the game that were killed while they saved.

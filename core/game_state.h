@@ -90,7 +90,8 @@ bool worldFitsInMemory(int Xsize, std::size_t workingBytes = 0);
 
 // Everything `main` keeps between keys, menus and worlds.
 struct GameState {
-    std::string Version = "Vorndale Beta 1.2.2";
+    // The project's version (CMakeLists.txt).
+    std::string Version = "Vorndale Beta " VORNDALE_VERSION;
     bool running = true;
     bool gamerunning = true;
     bool mode = true;

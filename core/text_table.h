@@ -20,6 +20,31 @@ bool languageNameIsAFileName(const std::string& language);
 constexpr std::size_t maxLanguageFileBytes = std::size_t{1} << 20;
 constexpr std::size_t maxLanguageLineBytes = 4096;
 
+// The entries of the original design, by what they are for.
+namespace textEntry {
+constexpr int mainTitle = 0;
+constexpr int mainPlay = 1;
+constexpr int mainMultiplayer = 2;
+constexpr int mainExit = 3;
+constexpr int worldListTitle = 4;
+constexpr int worldListHint = 5;
+constexpr int namePrompt = 6;
+constexpr int seedPrompt = 7;
+constexpr int widthPrompt = 8;
+constexpr int creatingWorld = 9;
+constexpr int shapingTheLand = 10;
+constexpr int growingPlants = 11;
+constexpr int worldReady = 12;
+constexpr int savingTheWorld = 13;
+constexpr int worldSaved = 14;
+// Followed by the action mode's two: walking, mining, building.
+constexpr int walkingMode = 15;
+constexpr int miningLabel = 18; // followed by a space, the block's name and ": "
+constexpr int mainSettings = 19;
+constexpr int loadingTheWorld = 27;
+constexpr int worldLoaded = 28;
+} // namespace textEntry
+
 // The game's own messages, in entries the original table leaves unused.
 namespace messageEntry {
 constexpr int widthRefused = 20;

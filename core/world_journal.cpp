@@ -1,5 +1,6 @@
 #include "core/world_journal.h"
 
+#include "console/attributes.h"
 #include "console/backends/replay.h"
 #include "console/console.h"
 #include "console/text_width.h"
@@ -40,7 +41,7 @@ void tellPlayer(const std::vector<std::string>& lines) {
     const int width = std::max(20, consoleColumns() - indent);
     clearConsole();
     hideConsoleCursor();
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     std::cout << '\n';
     for (const std::string& line : lines) {
         std::string row;
@@ -59,7 +60,7 @@ void tellPlayer(const std::vector<std::string>& lines) {
         }
         std::cout << std::string(indent, ' ') << row << "\n\n";
     }
-    setConsoleAttribute(0x07);
+    setConsoleAttribute(attribute::neutral);
     readKey();
 }
 

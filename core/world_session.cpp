@@ -100,10 +100,9 @@ SaveOutcome WorldSession::close() {
     endAutosaves(autosave_);
     s.running = true;
     s.reScreen = true;
-    const SaveOutcome saved =
-        saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
-                  s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed, world.biomes(),
-                  journal_.saveStep(false));
+    SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
+                                  s.loadMap, s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot,
+                                  s.mineSpeed, world.biomes(), journal_.saveStep(false));
     // The save holds everything the journal held; one that failed leaves
     // the journal to bring the world back next time.
     if (saved.worldWritten)

@@ -1,5 +1,6 @@
 #include "interaction/mining.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
@@ -34,7 +35,7 @@ MiningRow miningRow(int id, const BlockInfo& info, const TextTable& text) {
 
 void blankMessageRows(int viewDistance) {
     setConsoleCursorPosition(0, 2 * viewDistance + 7);
-    setConsoleAttribute(0x07);
+    setConsoleAttribute(attribute::neutral);
     for (int row = 1; row <= 5; ++row) {
         std::cout << std::string(45, ' ');
         setConsoleCursorPosition(0, 2 * viewDistance + 7 + row);
@@ -57,7 +58,7 @@ int slotForItem(const InventorySlots& inventory, int itemID) {
 void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& mineSpeed,
                 InventorySlots& Inventory, bool&, int viewDistance) {
     hideConsoleCursor();
-    setConsoleAttribute(0x07);
+    setConsoleAttribute(attribute::neutral);
     const BlockId id = map[blockX][blockY];
     const BlockInfo& info = blockInfo(id);
     if (info.mining == Mining::NotMineable || info.mining == Mining::Passable) return;
@@ -67,7 +68,7 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     const int stepDelay = std::min(row.toughness * 1500 / speed, longestMiningStep);
 
     std::cout << '\n'
-              << std::string(14, ' ') << text[18] << ' ' << row.name << ": \n\n"
+              << std::string(14, ' ') << text[textEntry::miningLabel] << ' ' << row.name << ": \n\n"
               << std::string(14, ' ');
     const int slot = slotForItem(Inventory, id);
     if (slot < 0) {
@@ -81,7 +82,7 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     for (int step = 0; step < 5; ++step) {
         setConsoleAttribute(step < 2 ? 0xA0 : step < 4 ? 0xE0 : 0xC0);
         std::cout << "  ";
-        setConsoleAttribute(0x07);
+        setConsoleAttribute(attribute::neutral);
         std::cout << ' ';
         sleepMilliseconds(stepDelay);
     }

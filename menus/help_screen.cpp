@@ -1,5 +1,6 @@
 #include "menus/help_screen.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/text_width.h"
 #include "core/blocks.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-constexpr std::uint16_t plain = 0x07;
+constexpr std::uint16_t plain = attribute::neutral;
 constexpr std::uint16_t heading = 0x0E;
-constexpr std::uint16_t title = 0x0B;
+constexpr std::uint16_t title = attribute::cyan;
 constexpr std::uint16_t keyColour = 0x0F;
 // Wider lines are harder to read; a wide terminal gets the 80-column help.
 constexpr int widestHelp = 80;

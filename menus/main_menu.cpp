@@ -1,6 +1,8 @@
 #include "menus/main_menu.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
+#include "core/text_table.h"
 #include "menus/settings.h"
 #include "menus/world_list.h"
 
@@ -10,19 +12,20 @@ void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, s
               bool& menuRunning, int& viewDistance) {
     hideConsoleCursor();
     clearConsole();
-    const std::size_t labels[4] = {1, 2, 19, 3};
+    const std::size_t labels[4] = {textEntry::mainPlay, textEntry::mainMultiplayer, textEntry::mainSettings,
+                                   textEntry::mainExit};
     int chosenSlot = 1;
     for (;;) {
         setConsoleCursorPosition(0, 0);
-        setConsoleAttribute(0x0B);
-        std::cout << std::string(19, ' ') << text[0] << "\n\n";
+        setConsoleAttribute(attribute::cyan);
+        std::cout << std::string(19, ' ') << text[textEntry::mainTitle] << "\n\n";
         for (int choice = 1; choice <= 4; ++choice) {
             const std::string& label = text[labels[choice - 1]];
             if (choice == chosenSlot) {
-                setConsoleAttribute(0x03);
+                setConsoleAttribute(attribute::darkCyan);
                 std::cout << std::string(9, ' ') << "> " << label << " <\n\n";
             } else {
-                setConsoleAttribute(0x01);
+                setConsoleAttribute(attribute::darkBlue);
                 std::cout << std::string(11, ' ') << label << "  \n\n";
             }
         }

@@ -1,5 +1,6 @@
 #include "menus/new_world.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/text_width.h"
 #include "core/random.h"
@@ -52,9 +53,9 @@ void askForName(std::string& worldName, const TextTable& text) {
     std::size_t messageWidth = blankLine.size();
     while (!validName) {
         setConsoleCursorPosition(0, 0);
-        setConsoleAttribute(0x0B);
-        std::cout << '\n' << text[6] << '\n';
-        setConsoleAttribute(0x03);
+        setConsoleAttribute(attribute::cyan);
+        std::cout << '\n' << text[textEntry::namePrompt] << '\n';
+        setConsoleAttribute(attribute::darkCyan);
         std::cin >> std::ws;
         std::getline(std::cin, worldName);
         // A name wider than the terminal wrapped onto the rows below, where
@@ -80,7 +81,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleCursorPosition(0, 2);
             std::cout << nameRowBlank;
             setConsoleCursorPosition(0, 3);
-            setConsoleAttribute(0x0B);
+            setConsoleAttribute(attribute::cyan);
             const std::string message = probeMessage(probe, text);
             std::cout << message;
             messageWidth = std::max(messageWidth, messageColumns(message));
@@ -90,7 +91,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleCursorPosition(0, 2);
             std::cout << nameRowBlank;
             setConsoleCursorPosition(0, 4);
-            setConsoleAttribute(0x0B);
+            setConsoleAttribute(attribute::cyan);
             std::cout << "the world name is too long";
             // A refused name leaves no empty save file behind, and no lock held.
             if (probe.created) removeFile(saveFilePath(worldName));
@@ -103,10 +104,10 @@ void askForName(std::string& worldName, const TextTable& text) {
 }
 
 void askForSeed(std::uint32_t& actualseed, const TextTable& text, std::time_t currentTime, pid_t processId) {
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     sleepMilliseconds(200);
-    std::cout << text[7] << '\n';
-    setConsoleAttribute(0x03);
+    std::cout << text[textEntry::seedPrompt] << '\n';
+    setConsoleAttribute(attribute::darkCyan);
     std::string seedText;
     std::cin >> std::ws;
     std::getline(std::cin, seedText);
@@ -123,13 +124,13 @@ void askForSeed(std::uint32_t& actualseed, const TextTable& text, std::time_t cu
 
 void askForWidth(int& Xsize, const TextTable& text) {
     sleepMilliseconds(200);
-    setConsoleAttribute(0x0B);
-    std::cout << '\n' << text[8] << '\n';
+    setConsoleAttribute(attribute::cyan);
+    std::cout << '\n' << text[textEntry::widthPrompt] << '\n';
     const int typingRow = consoleModel().cursorY;
     const std::size_t refusalWidth =
         std::max(text[messageEntry::widthRefused].size(), text[messageEntry::widthTooLarge].size());
     for (;;) {
-        setConsoleAttribute(0x03);
+        setConsoleAttribute(attribute::darkCyan);
         long long width = 0;
         const bool read = static_cast<bool>(std::cin >> width);
         discardTypedLine();
@@ -145,14 +146,14 @@ void askForWidth(int& Xsize, const TextTable& text) {
         setConsoleCursorPosition(0, typingRow);
         std::cout << blankLine << '\n' << std::string(refusalWidth, ' ');
         setConsoleCursorPosition(0, typingRow + 1);
-        setConsoleAttribute(0x0B);
+        setConsoleAttribute(attribute::cyan);
         std::cout << text[inRange ? messageEntry::widthTooLarge : messageEntry::widthRefused];
         setConsoleCursorPosition(0, typingRow);
     }
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << std::string(refusalWidth, ' ');
     setConsoleCursorPosition(0, typingRow + 1);
-    std::cout << '\n' << text[9];
+    std::cout << '\n' << text[textEntry::creatingWorld];
     // Making room for a wide world takes a while before generation starts.
     flushConsole();
 }

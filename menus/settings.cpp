@@ -1,5 +1,6 @@
 #include "menus/settings.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "core/text_table.h"
 
@@ -8,7 +9,7 @@
 void settings(int& viewDistance, TextTable& text, std::string& language) {
     clearConsole();
     showConsoleCursor();
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     std::cout << "      Enter language:\n";
     std::cin >> language;
     loadLanguagefile(text, language);

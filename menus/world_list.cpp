@@ -1,5 +1,6 @@
 #include "menus/world_list.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/text_width.h"
 #include "core/text_table.h"
@@ -29,7 +30,7 @@ HeadingIndents headingIndents(const std::string& language) {
 
 void coverRow(int row, std::size_t width) {
     setConsoleCursorPosition(0, row);
-    setConsoleAttribute(0x01);
+    setConsoleAttribute(attribute::darkBlue);
     std::cout << std::string(width, ' ');
     setConsoleCursorPosition(0, row);
 }
@@ -38,22 +39,23 @@ void coverRow(int row, std::size_t width) {
 void showMoreSign(int row, const char* arrow, std::size_t hidden) {
     coverRow(row, 24);
     if (hidden == 0) return;
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     std::cout << "     " << arrow << ' ' << hidden;
 }
 
 void drawHeadings(const TextTable& text, const HeadingIndents& indents) {
     hideConsoleCursor();
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     // The hint row names the help where the terminal has room for it.
-    std::string hint = text[5];
+    std::string hint = text[textEntry::worldListHint];
     const std::string withHelp = hint + ", " + text[messageEntry::helpHint];
     if (indents.subtitle + displayWidth(withHelp).value_or(static_cast<int>(withHelp.size())) <=
         consoleColumns())
         hint = withHelp;
-    std::cout << std::string(static_cast<std::size_t>(indents.title), ' ') << text[4] << '\n'
+    std::cout << std::string(static_cast<std::size_t>(indents.title), ' ') << text[textEntry::worldListTitle]
+              << '\n'
               << std::string(static_cast<std::size_t>(indents.subtitle), ' ') << hint << "\n\n";
-    setConsoleAttribute(0x01);
+    setConsoleAttribute(attribute::darkBlue);
 }
 
 } // namespace
@@ -139,7 +141,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         for (std::size_t i = firstShown; i < firstShown + shown; ++i) {
             // Rows are reused by other names as the window moves.
             if (scrolling) coverRow(3 + 2 * static_cast<int>(i - firstShown), widestLine);
-            setConsoleAttribute(i == chosenSlot ? 0x03 : 0x01);
+            setConsoleAttribute(i == chosenSlot ? attribute::darkCyan : attribute::darkBlue);
             std::cout << displayWorldName[i] << "\n\n";
         }
         if (scrolling)
@@ -148,7 +150,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
         const int messageRow = 3 + 2 * static_cast<int>(shown) + (scrolling ? 1 : 0);
         if (!shownMessage.empty()) {
             setConsoleCursorPosition(0, messageRow);
-            setConsoleAttribute(0x0C);
+            setConsoleAttribute(attribute::red);
             std::cout << "     " << shownMessage;
         }
         const int key = readKeyOrResize();

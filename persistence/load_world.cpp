@@ -1,5 +1,6 @@
 #include "persistence/load_world.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
@@ -157,7 +158,8 @@ LoadResult readWorldAfterWidth(TokenReader& in, const SaveBytes& bytes, Map map,
                                int& PosX, int& PosY, int Xsize, InventorySlots& Inventory, LoadMap& loadMap,
                                bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
                                int& mineSpeed, std::int16_t* biomeMap) {
-    if (const LoadResult grid = readGrid(in, bytes, map, Xsize, loadMap, reScreen, "  " + text[27]);
+    if (const LoadResult grid =
+            readGrid(in, bytes, map, Xsize, loadMap, reScreen, "  " + text[textEntry::loadingTheWorld]);
         grid != LoadResult::Loaded)
         return grid;
     return readAfterGrid(in, text, PosX, PosY, Xsize, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
@@ -184,7 +186,7 @@ bool readAfterGrid(TokenReader& in, const TextTable& text, int& PosX, int& PosY,
 
 void showLoaded(const TextTable& text) {
     clearConsole();
-    std::cout << std::string(13, ' ') << text[28];
+    std::cout << std::string(13, ' ') << text[textEntry::worldLoaded];
     sleepMilliseconds(500);
 }
 
@@ -231,7 +233,7 @@ LoadResult loadWorldIdentified(Map map, const TextTable& text, int& PosX, int& P
                                const std::string& worldDirectory, InventorySlots& Inventory, LoadMap& loadMap,
                                bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
                                int& mineSpeed, std::int16_t* biomeMap, SaveIdentity& identity) {
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     const int fd = openRegularFile(worldDirectory);
     if (fd < 0) return LoadResult::NotASave;
     LoadResult result = LoadResult::NotASave;
@@ -258,7 +260,7 @@ LoadResult loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& 
                               int Xsize, InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen,
                               int& wasdmode, std::uint32_t& seed, int& chosenSlot, int& mineSpeed,
                               std::int16_t* biomeMap) {
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     TokenReader in(bytes);
     std::string_view skip;
     if (!in.word(skip)) return LoadResult::NotASave;
@@ -271,9 +273,9 @@ LoadResult loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& 
 
 void showLoadProblem(const std::string& message) {
     clearConsole();
-    setConsoleAttribute(0x0C);
+    setConsoleAttribute(attribute::red);
     std::cout << "\n     " << message;
-    setConsoleAttribute(0x07);
+    setConsoleAttribute(attribute::neutral);
     readKey();
 }
 

@@ -1,5 +1,6 @@
 #include "persistence/save_world.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "core/blocks.h"
@@ -43,9 +44,9 @@ constexpr std::size_t expectedSaveBytesPerColumn = 72;
 
 void showSaveProblem(const std::string& firstLine, const std::string& secondLine) {
     clearConsole();
-    setConsoleAttribute(0x0C);
+    setConsoleAttribute(attribute::red);
     std::cout << std::string(10, ' ') << firstLine << '\n' << std::string(10, ' ') << secondLine;
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     if (terminationRequested()) return;
     try {
         readKey();
@@ -154,7 +155,7 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
                       InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::string worldDirectory,
                       int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
                       const std::int16_t* biomeMap, const BeforeReplace& beforeReplace) {
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     SaveOutcome outcome;
     // The path is made from the name; a name that could lead out of Saves/
     // (only an edited saves list holds one) is never written.
@@ -167,7 +168,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
     AtomicFile file;
     if (!writeWorldFile(
             file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
-            biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[13]); }, beforeReplace)) {
+            biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[textEntry::savingTheWorld]); },
+            beforeReplace)) {
         outcome.failure = "the world \"" + worldName + "\" could not be saved to " + worldDirectory + ": " +
                           file.error + "; the previous save is unchanged";
         showSaveProblem(text[messageEntry::saveFailed] + ' ' + file.error,
@@ -188,7 +190,7 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
     }
     outcome.listed = true;
     clearConsole();
-    std::cout << std::string(10, ' ') << text[14];
+    std::cout << std::string(10, ' ') << text[textEntry::worldSaved];
     sleepMilliseconds(1000);
     return outcome;
 }

@@ -1,6 +1,7 @@
 #include "worldgen/structures.h"
 
 #include "core/blocks.h"
+#include "core/text_table.h"
 #include "persistence/content_hash.h"
 #include "platform/data_paths.h"
 #include "platform/files.h"
@@ -140,7 +141,7 @@ void vegetationPass(Map map, const std::int16_t* heightmap, const std::int16_t* 
     for (int x = 1; x <= Xsize - 2; ++x) {
         const int height = heightmap[x];
         const std::int16_t biome = biomeMap[x];
-        showColumnProgress(x, Xsize, text[11], progress);
+        showColumnProgress(x, Xsize, text[textEntry::growingPlants], progress);
         int rng = game::rand() % 15;
         if (rng <= 4 && (biome == plains || biome == forest)) build("grass", rng, map, height, x, Xsize);
         if (rng <= 4 && biome == desert) build("dead grass", rng, map, height, x, Xsize);

@@ -1,8 +1,10 @@
 #include "worldgen/terrain.h"
 
+#include "console/attributes.h"
 #include "console/console.h"
 #include "core/blocks.h"
 #include "core/random.h"
+#include "core/text_table.h"
 #include "worldgen/biomes.h"
 #include "worldgen/structures.h"
 
@@ -174,7 +176,7 @@ void fillUnderground(BlockId* column, int y) {
 void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX, int& PosY, int Xsize,
                    InventorySlots& Inventory, LoadMap& loadMap, bool& reScreen, std::int16_t* biomeMap) {
     for (InventorySlot& slot : Inventory) slot = emptySlot();
-    setConsoleAttribute(0x0B);
+    setConsoleAttribute(attribute::cyan);
     game::srand(seed);
     Generator g;
     g.biomeLength = game::rand() % 200 + 100;
@@ -188,7 +190,7 @@ void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX
     const GenerationProgress progress{loadMap, reScreen, displayedProgress};
     for (int x = 1; x <= Xsize - 2; ++x) {
         heightmap[x] = static_cast<std::int16_t>(g.height);
-        showColumnProgress(x, Xsize, text[10], progress);
+        showColumnProgress(x, Xsize, text[textEntry::shapingTheLand], progress);
         if (g.biome == Biome::empty) {
             g.lakeCooldown = 10;
             enterBiome(g, randomBiome(game::rand() % 3));
@@ -217,6 +219,6 @@ void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX
     while (PosY + 1 < Ysize && map[PosX][PosY + 1] == 0) ++PosY;
 
     clearConsole();
-    std::cout << std::string(10, ' ') << text[12];
+    std::cout << std::string(10, ' ') << text[textEntry::worldReady];
     sleepMilliseconds(500);
 }

@@ -3,6 +3,7 @@
 // the changed cells of the composed terminal frame as escape sequences, in
 // one write; key reads, line reads and sleeps wait for browser events, so the
 // page stays alive while the game waits.
+#include "console/attributes.h"
 #include "console/console.h"
 #include "console/terminal_frame.h"
 #include "console/world_view.h"
@@ -212,7 +213,7 @@ class WebBackend : public ConsoleBackend {
         webFitFont(fontSize_, playColumns_, playRows_, shot.columns, shot.rows);
     }
 
-    int fontSize_ = 30;
+    int fontSize_ = playFontSize;
     int playColumns_ = -1;
     int playRows_ = -1;
     static constexpr double frameMilliseconds = 16;

@@ -5,6 +5,7 @@
 // byte codes _getch gives (224 or 0 before the code of a special key), and
 // Ctrl-C, Ctrl-Break, closing the window, logoff and shutdown turned into
 // termination requests.
+#include "console/attributes.h"
 #include "console/backends/windows_console_records.h"
 #include "console/console.h"
 #include "console/terminal_frame.h"
@@ -322,7 +323,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
         CONSOLE_FONT_INFOEX font{};
         font.cbSize = sizeof font;
         return GetCurrentConsoleFontEx(screen_, FALSE, &font) && font.dwFontSize.Y > 0 ? font.dwFontSize.Y
-                                                                                       : 30;
+                                                                                       : playFontSize;
     }
 
     COORD windowSize() const {
@@ -416,7 +417,7 @@ class WindowsConsoleBackend : public ConsoleBackend {
     TerminalFrame frame_;
     std::vector<CHAR_INFO> shadow_;
     const ScreenModel* lastModel_ = nullptr;
-    int lastFontSize_ = 30;
+    int lastFontSize_ = playFontSize;
     int appliedFontSize_ = 0;
 };
 

@@ -1,0 +1,501 @@
+// The real game in a real terminal (tmux): exits and signals, play, saves and
+// loads, typed lines, colours, size notices and limits.
+#include "terminal_session.h"
+#include "test_support.h"
+
+#include "core/game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+namespace {
+
+const std::string binary = VORNDALE_BINARY;
+
+TEST(EndToEnd, ExitFromTheMainMenuRestoresTheTerminal) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("stty -g > before; " + binary + "; echo $? > status; stty -g > after");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("s");
+    session.send("s");
+    session.send("s");
+    ASSERT_TRUE(session.waitFor("> Exit <")) << session.screen();
+    session.send("Enter");
+    EXPECT_EQ(waitForFile("status"), "0");
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    EXPECT_TRUE(std::filesystem::is_directory("Saves"));
+}
+
+TEST(EndToEnd, ClosedInputEndsTheProgramAtOnce) {
+    ScratchDirectory scratch(true);
+    const std::string output = runCommand("timeout 20 " + binary + " < /dev/null > /dev/null; echo $?");
+    EXPECT_EQ(output, "0\n");
+}
+
+TEST(EndToEnd, TerminationSignalRestoresTheTerminal) {
+    // A hang-up draws nothing more, but still puts the line settings back.
+    for (const auto& [signal, status] :
+         {std::pair<std::string, std::string>{"TERM", "143"}, {"QUIT", "131"}, {"HUP", "129"}}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory scratch(true);
+        TerminalSession session("stty -g > before; sh -c 'echo $$ > pid; exec " + binary +
+                                "'; echo $? > status; stty -g > after");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        runCommand("kill -" + signal + " $(cat pid)");
+        EXPECT_EQ(waitForFile("status"), status);
+        EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    }
+}
+
+TEST(EndToEnd, AFileSizeLimitIsAFailedSaveNotACrash) {
+    ScratchDirectory scratch(true);
+    // A world of 400 columns takes some 33 KB; the journal and the saves
+    // list stay below the limit.
+    TerminalSession session("stty -g > before; prlimit --fsize=8000 " + binary +
+                            " 2> errors; echo $? > status; stty -g > after");
+    ASSERT_EQ(createWorld(session, "big", "400"), "");
+    // The new world's first save, in the background, fails with its reason.
+    EXPECT_TRUE(session.waitFor("Autosave failed: File too large")) << session.screen();
+    session.send("C-c");
+    EXPECT_EQ(waitForFile("status"), "74");
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    EXPECT_EQ(session.modes(), "0,0") << "the alternate screen and keypad mode are left";
+    EXPECT_NE(scratch.read("errors").find("big.txtsave: File too large"), std::string::npos)
+        << scratch.read("errors");
+}
+
+TEST(EndToEnd, NamesThatHideCharactersOrNameADeviceAreRefused) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    for (const char* name : {"a\u200B", "ab\u202Ecd", "COM\u00B9", "con"}) {
+        SCOPED_TRACE(name);
+        session.type(name);
+        session.send("Enter");
+        // Accepted, the dialog would ask for the seed next.
+        EXPECT_FALSE(session.waitFor("Seed", 700)) << session.screen();
+        EXPECT_NE(session.screen().find("the world name has invalid characters"), std::string::npos)
+            << session.screen();
+    }
+    EXPECT_FALSE(std::filesystem::exists("Saves/con.txtsave"));
+    session.type("a");
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Seed")) << session.screen();
+}
+
+TEST(EndToEnd, ControlCharactersOfASavedGlyphAreDrawnAsSpaces) {
+    ScratchDirectory scratch(true);
+    scratch.write("keys", "\rw\r5\r60\r\x1bw\r");
+    runCommand(binary + " --autosave 0 < keys > /dev/null");
+    std::string save = scratch.read("Saves/w.txtsave");
+    // The chosen slot's glyph: CSI 2 J (clear the screen) as C1 in UTF-8,
+    // then NEL (a line break) and more than two columns.
+    const auto slot = save.find("\n0 0 1 7 JB\n");
+    ASSERT_NE(slot, std::string::npos);
+    save.replace(slot, 12, "\n5 3 1 7 \xC2\x9B\x32J\xC2\x85xyz\n");
+    scratch.write("Saves/w.txtsave", save);
+    TerminalSession session(binary, 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("-w-")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("| 23 |")) << session.screen();
+    const std::string screen = session.screen();
+    EXPECT_NE(screen.find("Vorndale Beta"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\n                    +----+\n"), std::string::npos) << screen;
+}
+
+} // namespace
+
+namespace {
+
+// The block id at column x of a save file's grid row y.
+int savedCell(const std::string& file, int x, int y) {
+    std::istringstream in(file);
+    int width = 0;
+    in >> width;
+    int row = 0;
+    int column = 0;
+    int token = 0;
+    while (in >> token) {
+        if (token == -1000) {
+            ++row;
+            column = 0;
+            continue;
+        }
+        int count = 1;
+        if (token != 999 && token != 4) in >> count;
+        if (row == y && x >= column && x < column + count) return token;
+        column += count;
+    }
+    return -9999;
+}
+
+std::string headerLine(const std::string& screen) {
+    const auto start = screen.find("X: ");
+    return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("stty -g > before; " + binary + "; echo $? > status; stty -g > after", 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("e2e");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Seed")) << session.screen();
+    session.type("42");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type("60");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    const std::string start = headerLine(session.screen());
+
+    // Mining mode, mine the block below (the player drops into the hole).
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    session.send("s");
+    ASSERT_TRUE(session.waitFor("|  1 |")) << session.screen();
+    // Through the inventory menu and back.
+    session.send("e");
+    ASSERT_TRUE(session.waitFor("+----+----+----+")) << session.screen();
+    session.send("E");
+    // Building mode: jump out of the hole and put the block back under the player.
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    session.send("w");
+    ASSERT_TRUE(session.waitFor(start)) << session.screen() << "\nexpected " << start;
+    session.send("s");
+    ASSERT_TRUE(session.waitFor("|    |")) << session.screen();
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+
+    const std::string saved = scratch.read("Saves/e2e.txtsave");
+    std::istringstream tail(saved.substr(saved.find("\n\n") + 2));
+    int PosX = 0;
+    int PosY = 0;
+    tail >> PosX >> PosY;
+    EXPECT_GT(savedCell(saved, PosX, PosY + 1), 0) << "the block is back under the player";
+    EXPECT_EQ(savedCell(saved, PosX, PosY), 0);
+
+    // Load it again: same place, same ground.
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("e2e")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), start);
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_EQ(scratch.read("Saves/e2e.txtsave"), saved);
+    session.send("w");
+    session.send("Enter");
+    EXPECT_EQ(waitForFile("status"), "0");
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndToEnd, SignalsDuringPlaySaveTheWorldFirst) {
+    for (const auto& [signal, status] : {std::pair<std::string, std::string>{"TERM", "143"},
+                                         {"HUP", "129"},
+                                         {"INT", "130"},
+                                         {"QUIT", "131"}}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory scratch(true);
+        TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + "'; echo $? > status");
+        ASSERT_EQ(createWorld(session, "kept", "30"), "");
+        session.send("d");
+        runCommand("kill -" + signal + " $(cat pid)");
+        EXPECT_EQ(waitForFile("status"), status);
+        EXPECT_EQ(scratch.read("Saves/saveslist"), "\nkept");
+        EXPECT_EQ(scratch.read("Saves/kept.txtsave").substr(0, 3), "30\n");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndToEnd, ASaveThatFailsAsTheGameEndsIsReportedAfterTheTerminalIsBack) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("stty -g > before; " + binary +
+                            " --autosave 0 2> err; echo $? > status; stty -g > after");
+    ASSERT_EQ(createWorld(session, "kept", "30"), "");
+    // A folder where the save file must go: renaming onto it fails, even for root.
+    std::filesystem::remove("Saves/kept.txtsave");
+    std::filesystem::create_directory("Saves/kept.txtsave");
+    // Ctrl-\\ is the one keystroke that used to end the game unsaved.
+    session.send("C-\\\\");
+    EXPECT_EQ(waitForFile("status"), std::to_string(exitStatusSaveFailed));
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    const std::string error = waitForFile("err");
+    EXPECT_NE(error.find("vorndale: the world \"kept\" could not be saved"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+// A world wide enough that generating and saving it take a noticeable time,
+// so that the signal comes while the game is busy and reads no keys.
+TEST(EndToEnd, SignalsWhileGeneratingOrSavingEndWithTheWorldSaved) {
+    for (const auto& [signal, escapeFirst, status] :
+         {std::tuple<std::string, bool, std::string>{"QUIT", false, "131"}, {"TERM", true, "143"}}) {
+        SCOPED_TRACE(signal);
+        ScratchDirectory scratch(true);
+        TerminalSession session("stty -g > before; sh -c 'echo $$ > pid; exec " + binary +
+                                "'; echo $? > status; stty -g > after");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+        session.type("wide");
+        session.send("Enter");
+        session.type("5");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+        session.type("300000");
+        session.send("Enter");
+        if (escapeFirst) {
+            ASSERT_TRUE(session.waitFor("Walking mode", 60000)) << session.screen();
+            session.send("Escape");
+        }
+        runCommand("sleep 0.1; kill -" + signal + " $(cat pid)");
+        EXPECT_EQ(waitForFile("status", 120000), status);
+        EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+        EXPECT_EQ(scratch.read("Saves/saveslist"), "\nwide");
+        const std::string saved = scratch.read("Saves/wide.txtsave");
+        EXPECT_EQ(saved.substr(0, 7), "300000\n");
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 353) << "a complete save file";
+    }
+}
+
+} // namespace
+
+namespace {
+
+#ifdef VORNDALE_SANITIZED
+// Under the sanitizers the game is ten times slower; a narrower world still
+// takes seconds to make, save and load.
+const std::string wideWorld = "200000";
+#else
+const std::string wideWorld = "1000000";
+#endif
+
+// The loading picture's rows as the terminal colours them.
+std::string pictureRows(const std::string& colouredScreen) {
+    std::istringstream in(colouredScreen);
+    std::string line;
+    std::string rows;
+    for (int row = 0; std::getline(in, line) && row < 12; ++row)
+        if (row >= 2) rows += line + '\n';
+    return rows;
+}
+
+// Waits for `caption`, then watches the picture under it until it has
+// changed at least once; returns how many different pictures were seen.
+int picturesWhileShown(TerminalSession& session, const std::string& caption) {
+    if (!session.waitFor(caption, 120000)) return 0;
+    std::set<std::string> seen;
+    for (int look = 0; look < 400 && seen.size() < 2; ++look) {
+        const std::string screen = session.colouredScreen();
+        if (screen.find(caption) == std::string::npos) break;
+        seen.insert(pictureRows(screen));
+    }
+    return static_cast<int>(seen.size());
+}
+
+TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary, 80, 30);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.type("wide");
+    session.send("Enter");
+    session.type("42");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.type(wideWorld);
+    session.send("Enter");
+    EXPECT_GE(picturesWhileShown(session, "Shaping the land..."), 2) << session.screen();
+    ASSERT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
+    session.send("Escape");
+    EXPECT_GE(picturesWhileShown(session, "Saving the world..."), 2) << session.screen();
+    ASSERT_TRUE(session.waitFor("Settings", 120000)) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("wide")) << session.screen();
+    session.send("Enter");
+    EXPECT_GE(picturesWhileShown(session, "Loading the world..."), 2) << session.screen();
+    EXPECT_TRUE(session.waitFor("Walking mode", 120000)) << session.screen();
+}
+
+TEST(EndToEnd, AltAndALetterIsNotALoneEscape) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0", 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    // In the menus: Alt+s neither moves the highlight nor does anything else.
+    session.send("M-s");
+    session.send("M-Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(session.screen().find("> Play <"), std::string::npos) << session.screen();
+    ASSERT_EQ(createWorld(session, "alt", "60"), "");
+    const std::string before = headerLine(session.screen());
+    // In play: the terminal sends Esc and the letter at once; the world stays.
+    session.send("M-d");
+    session.send("M-a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(session.screen().find("Walking mode"), std::string::npos) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), before);
+    // In the screenshot view too.
+    session.send("Z");
+    session.send("M-z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.send("Z");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    // A lone Escape still leaves at once.
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_TRUE(std::filesystem::exists("Saves/alt.txtsave"));
+}
+
+// The row in the header line "X: 36  Y:97".
+int headerRow(const std::string& header) {
+    const auto y = header.find("Y:");
+    return y == std::string::npos ? -1 : std::stoi(header.substr(y + 2));
+}
+
+TEST(EndToEnd, KeysTypedAheadDuringMiningAreDropped) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0", 100, 45);
+    ASSERT_EQ(createWorld(session, "dig", "60"), "");
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    const int before = headerRow(headerLine(session.screen()));
+    // A key held down: twenty presses at once. Each block takes about 0.2 s.
+    session.type(std::string(20, 's'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const int after = headerRow(headerLine(session.screen()));
+    EXPECT_GE(after - before, 1) << session.screen();
+    EXPECT_LE(after - before, 2) << "the presses typed while a block broke were dropped";
+    session.send("K");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+}
+
+TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary, 100, 45);
+    ASSERT_EQ(createWorld(session, "resized", "60"), "");
+    session.resize(50, 12);
+    EXPECT_TRUE(session.waitFor("Terminal too small, needs 40x19, has 50x12")) << session.screen();
+    session.resize(100, 45);
+    EXPECT_TRUE(session.waitFor("+----+")) << session.screen();
+    EXPECT_EQ(session.screen().find("too small"), std::string::npos) << session.screen();
+    // Down to a single cell and back, nothing breaks.
+    session.resize(1, 1);
+    session.resize(100, 45);
+    EXPECT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    session.send("Escape");
+    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+}
+
+// Row 2 of the play frame, as the terminal shows it.
+std::string modeLine(const std::string& screen) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int row = 0; row <= 2; ++row) std::getline(in, line);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+TEST(EndToEnd, TheModeLineReadsExactlyTheModeInEveryLanguage) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> languages = {
+        {"English", {"Walking mode", "Mining mode", "Building mode"}},
+        {"Polski", {}},
+        {"Deutsch", {}},
+    };
+    for (const auto& [language, expected] : languages) {
+        SCOPED_TRACE(language);
+        ScratchDirectory scratch(true);
+        std::vector<std::string> modes = expected;
+        if (modes.empty()) {
+            std::istringstream file(scratch.read("Languages/" + language + ".txt"));
+            std::string entry;
+            for (int line = 1; std::getline(file, entry); ++line)
+                if (line >= 16 && line <= 18) modes.push_back(entry);
+        }
+        TerminalSession session(binary, 100, 45);
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("s");
+        session.send("s");
+        session.send("Enter");
+        session.type(language);
+        session.send("Enter");
+        session.type("6");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("Vorndale")) << session.screen();
+        session.send("Enter");
+        session.type("modes");
+        session.send("Enter");
+        session.type("5");
+        session.send("Enter");
+        session.type("30");
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor(modes[0])) << session.screen();
+        // L forward through all modes and round, then K back.
+        int mode = 0;
+        for (const char key : std::string("LLLKKK")) {
+            mode = (mode + (key == 'L' ? 1 : 2)) % 3;
+            session.send(std::string(1, key));
+            ASSERT_TRUE(session.waitFor(modes[static_cast<std::size_t>(mode)])) << session.screen();
+            EXPECT_EQ(modeLine(session.screen()), "            " + modes[static_cast<std::size_t>(mode)]);
+        }
+        session.send("Escape");
+        EXPECT_TRUE(session.waitFor(" > ")) << session.screen();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A saved world of a million columns in a few kilobytes: every row is runs.
+std::string millionColumnSave() {
+    std::string save = "1000000\n999 -1000\n";
+    for (int y = 1; y < 299; ++y) save += "-1000\n";
+    save += "4 -1000\n\n500000 149\n\n";
+    for (int i = 0; i < 22; ++i) save += "0 0 1 7 JB\n\n";
+    return save + "7\n0\n0\n5000\n\n0 999998 ";
+}
+
+TEST(EndToEnd, WorldsTooLargeForTheMemoryAreRefusedNeverFatal) {
+#ifdef VORNDALE_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#endif
+    ScratchDirectory scratch(true);
+    scratch.write("Saves/saveslist", "\nhuge");
+    scratch.write("Saves/huge.txtsave", millionColumnSave());
+    // Keys from a file: pick huge (refused, a key goes back to the menu), then
+    // a new world of a million columns (refused, asked again) and one of 50.
+    scratch.write("keys", "\n\nx\nEbig\n5\n1000000\n50\n\x1Bw\n");
+    const std::string status =
+        runCommand("sh -c 'ulimit -v 400000; exec " + binary + " < keys > /dev/null 2> err'; echo $?");
+    EXPECT_EQ(status, "0\n") << scratch.read("err");
+    EXPECT_EQ(scratch.read("Saves/huge.txtsave"), millionColumnSave());
+    EXPECT_EQ(scratch.read("Saves/saveslist"), "\nhuge\nbig");
+    EXPECT_EQ(scratch.read("Saves/big.txtsave").substr(0, 3), "50\n");
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The ncurses backend: keys as a console delivers them, the colours on 16- and
+// 8-colour terminals, and what it writes to a real terminal.
+#include "console/backends/curses.h"
+#include "console/console.h"
+#include "console/terminal_frame.h"
+#include "console/world_view.h"
+#include "core/blocks.h"
+#include "play_fixture.h"
+#include "virtual_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <curses.h>
+#include <iostream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <tuple>
+
+namespace {
+
+TEST(ConsoleColours, WindowsColoursBecomeCursesColours) {
+    // blue 1, green 2, red 4 on the console; red 1, green 2, blue 4 in curses.
+    const int expected8[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(cursesColour(c, true), expected8[c & 7] + ((c & 8) ? 8 : 0)) << c;
+        EXPECT_EQ(cursesColour(c, false), expected8[c & 7]) << c;
+    }
+}
+
+TEST(ConsoleKeys, CursesKeysBecomeConsoleKeyBytes) {
+    const std::vector<std::pair<int, std::vector<unsigned char>>> cases = {
+        {KEY_UP, {224, 72}},
+        {KEY_DOWN, {224, 80}},
+        {KEY_LEFT, {224, 75}},
+        {KEY_RIGHT, {224, 77}},
+        {KEY_HOME, {224, 71}},
+        {KEY_END, {224, 79}},
+        {KEY_PPAGE, {224, 73}},
+        {KEY_NPAGE, {224, 81}},
+        {KEY_IC, {224, 82}},
+        {KEY_DC, {224, 83}},
+        {KEY_F(1), {0, 59}},
+        {KEY_F(4), {0, 62}},
+        {27, {27}},
+        {'\r', {13}},
+        {'\n', {13}},
+        {KEY_ENTER, {13}},
+        {'a', {'a'}},
+        {'Z', {'Z'}},
+        {200, {200}},
+        {KEY_BACKSPACE, {8}},
+        {KEY_MOUSE, {}},
+        {KEY_F(12), {}},
+    };
+    for (const auto& [key, bytes] : cases) EXPECT_EQ(translateCursesKey(key), bytes) << key;
+}
+
+TEST(ConsoleKeys, SpecialKeysArriveAsPrefixAndCode) {
+    VirtualConsole console;
+    console.pressSpecial(224, 75);
+    console.press("x");
+    EXPECT_EQ(readKey(), 224);
+    EXPECT_EQ(readKey(), 75);
+    EXPECT_EQ(readKey(), 'x');
+}
+
+// ncurses writes to the descriptor behind the FILE, so a temporary file
+// counts its bytes.
+std::size_t bytesWritten(FILE* file) {
+    std::fflush(file);
+    struct stat status {};
+    fstat(fileno(file), &status);
+    return static_cast<std::size_t>(status.st_size);
+}
+
+TEST(CursesBackend, SecondFlushOfAnUnchangedModelWritesNoCells) {
+    FILE* out = std::tmpfile();
+    FILE* in = std::fopen("/dev/null", "r");
+    ASSERT_NE(out, nullptr);
+    setenv("LINES", "40", 1);
+    setenv("COLUMNS", "120", 1);
+    auto backend = makeCursesBackend("xterm-256color", out, in, false);
+    ASSERT_NE(backend, nullptr);
+    ScreenModel model;
+    for (int x = 0; x < 60; ++x) model.at(x, 5) = ScreenCell{U'#', static_cast<std::uint16_t>(x % 16 << 4)};
+    model.usedWidth = 60;
+    model.usedHeight = 6;
+    model.cursorVisible = false;
+    backend->present(model, 30);
+    const std::size_t first = bytesWritten(out);
+    backend->present(model, 30);
+    const std::size_t second = bytesWritten(out) - first;
+    model.at(3, 5).ch = U'x';
+    backend->present(model, 30);
+    const std::size_t third = bytesWritten(out) - first - second;
+    backend.reset();
+    std::fclose(out);
+    std::fclose(in);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    EXPECT_GT(first, 300u);
+    EXPECT_EQ(second, 0u);
+    EXPECT_GT(third, 0u);
+    EXPECT_LT(third, 64u);
+}
+
+TEST(TerminalLook, SixteenColoursAreKeptAndEightStillTellEveryLookApart) {
+    EXPECT_EQ(terminalLook(0x96, true), (TerminalLook{COLOR_YELLOW, COLOR_BLUE + 8, A_NORMAL}));
+    // Every look the catalogue and the player have: glyph and attribute.
+    std::set<std::pair<std::string, std::uint16_t>> looks = {{"&&", 0x9F}, {"&&", 0x1F}, {"  ", 0x07}};
+    for (int id = -16; id <= 1000; ++id) {
+        const BlockInfo& info = blockInfo(id);
+        if (info.glyph) looks.insert({info.glyph, info.attribute});
+    }
+    // What a player sees of a look: the background, and the text colour only
+    // where there is text. Reverse video swaps the two; bold then brightens
+    // the background, otherwise the text.
+    std::set<std::tuple<std::string, short, bool, short, bool, bool>> seen;
+    for (const auto& [glyph, attribute] : looks) {
+        const TerminalLook look = terminalLook(attribute, false);
+        const bool reverse = look.attributes & A_REVERSE;
+        const bool bold = look.attributes & A_BOLD;
+        // The grid-line flags are drawn as characters.
+        const bool blank = glyph == "  " && (attribute & 0x1800) == 0;
+        const std::string shown = glyph + std::to_string(attribute & 0x1800);
+        const short text = blank ? -1 : (reverse ? look.background : look.foreground);
+        EXPECT_TRUE(seen.insert({shown, reverse ? look.foreground : look.background, reverse && bold, text,
+                                 !blank && bold && !reverse, (look.attributes & A_UNDERLINE) != 0})
+                        .second)
+            << glyph << " " << std::hex << attribute << " looks like another block on 8 colours";
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The command line: the options, their forms and their limits.
+#include "core/command_line.h"
+#include "menus/new_world.h"
+#include "persistence/autosave.h"
+#include "persistence/save_world.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
+#include "platform/files.h"
+#include "test_support.h"
+#include "virtual_console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+TEST(CommandLine, AutosaveInterval) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineRequest request;
+        int seconds;
+    };
+    const std::vector<Case> cases = {
+        {{}, CommandLineRequest::Play, 300},
+        {{"--autosave", "0"}, CommandLineRequest::Play, 0},
+        {{"--autosave", "5"}, CommandLineRequest::Play, 5},
+        {{"--autosave=86400"}, CommandLineRequest::Play, 86400},
+        {{"--autosave"}, CommandLineRequest::Refused, 300},
+        {{"--autosave", "-1"}, CommandLineRequest::Refused, 300},
+        {{"--autosave", "86401"}, CommandLineRequest::Refused, 300},
+        {{"--autosave=5s"}, CommandLineRequest::Refused, 300},
+        {{"--autosave", "5", "--version"}, CommandLineRequest::Version, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vorndale"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.request, c.request) << argv.size();
+        if (c.request != CommandLineRequest::Refused)
+            EXPECT_EQ(line.autosaveSeconds, c.seconds);
+        else
+            EXPECT_NE(line.error.find("--autosave"), std::string::npos) << line.error;
+    }
+    EXPECT_NE(helpText("/home").find("--autosave SECONDS"), std::string::npos);
+}
+
+TEST(CommandLine, LanguageAndViewDistance) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineRequest request;
+        std::optional<std::string> language;
+        std::optional<int> viewDistance;
+        bool fit;
+    };
+    const std::vector<Case> cases = {
+        {{}, CommandLineRequest::Play, {}, {}, false},
+        {{"--language", "Polski"}, CommandLineRequest::Play, "Polski", {}, false},
+        {{"--language=Deutsch", "--view-distance", "10"}, CommandLineRequest::Play, "Deutsch", 10, false},
+        {{"--view-distance=-200"}, CommandLineRequest::Play, {}, -200, false},
+        {{"--view-distance", "fit"}, CommandLineRequest::Play, {}, {}, true},
+        {{"--view-distance", "fit", "--view-distance", "7"}, CommandLineRequest::Play, {}, 7, false},
+        {{"--view-distance", "7", "--view-distance=fit"}, CommandLineRequest::Play, {}, {}, true},
+        {{"--view-distance", "201"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--view-distance", "Fit"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--view-distance", "1e3"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--view-distance"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--language"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--language", "../../etc/passwd"}, CommandLineRequest::Refused, {}, {}, false},
+        {{"--language", ".hidden"}, CommandLineRequest::Refused, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vorndale"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.back());
+        EXPECT_EQ(line.request, c.request);
+        if (c.request == CommandLineRequest::Refused) {
+            EXPECT_NE(line.error.find(c.arguments[0]), std::string::npos) << line.error;
+            continue;
+        }
+        EXPECT_EQ(line.language, c.language);
+        EXPECT_EQ(line.viewDistance, c.viewDistance);
+        EXPECT_EQ(line.viewDistanceFit, c.fit);
+    }
+    for (const char* option : {"--language NAME", "--view-distance N", "fit", "?"})
+        EXPECT_NE(helpText("/home").find(option), std::string::npos) << option;
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The save file's grid section from the fast encoder (32 rows at a time, SIMD,
+// two threads) against a writer as plain as the file's description: every row,
+// cell by cell; and the tokens it writes.
+#include "core/blocks.h"
+#include "persistence/grid_decoder.h"
+#include "persistence/grid_encoder.h"
+#include "persistence/token_reader.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Row by row, cell by cell: the world border and bedrock a token a cell,
+// every other id a token and its run's length.
+std::string referenceGrid(Map map, int Xsize, const std::string& lineEnd) {
+    std::string text;
+    for (int y = 0; y < Ysize; ++y) {
+        for (int x = 0; x < Xsize;) {
+            const BlockId id = map[x][y];
+            if (id == worldBorderId || id == bedrockId) {
+                text += std::to_string(id) + ' ';
+                ++x;
+                continue;
+            }
+            int length = 1;
+            while (x + length < Xsize && map[x + length][y] == id) ++length;
+            text += std::to_string(id) + ' ' + std::to_string(length) + ' ';
+            x += length;
+        }
+        text += "-1000" + lineEnd;
+    }
+    return text;
+}
+
+std::string encodedGrid(Map map, int Xsize, const std::string& lineEnd, int threads, bool simd) {
+    // A row may come in pieces, each with its row's number; rows in order.
+    std::string text;
+    int last = -1;
+    const bool whole = encodeGrid(map, Xsize, lineEnd, threads, simd, [&](int y, std::string_view piece) {
+        EXPECT_TRUE(y == last || y == last + 1) << "row " << y << " after row " << last;
+        if (y != last) {
+            EXPECT_TRUE(last < 0 || text.ends_with(lineEnd)) << "row " << last << " ended";
+        }
+        last = y;
+        text += piece;
+        return true;
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(last, Ysize - 1);
+    return text;
+}
+
+// Runs of random length (mostly short, some across the whole row) of ids of
+// every width, and rows of nothing but world border or bedrock.
+void fillRandomly(World& world, std::mt19937& random) {
+    const int width = world.width;
+    std::uniform_int_distribution<int> anyId(-32768, 32767);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int y = 0; y < Ysize; ++y) {
+        const int rowKind = kind(random);
+        for (int x = 0; x < width;) {
+            int length = 1;
+            BlockId id = 0;
+            switch (rowKind) {
+            case 0:
+                id = worldBorderId;
+                length = width;
+                break;
+            case 1:
+                id = kind(random) < 5 ? worldBorderId : bedrockId;
+                break;
+            case 2:
+                id = static_cast<BlockId>(anyId(random));
+                break;
+            default:
+                id = kind(random) < 3 ? static_cast<BlockId>(anyId(random))
+                                      : static_cast<BlockId>(kind(random));
+                length = 1 + static_cast<int>(random() % (random() % 3 == 0 ? 1000 : 8));
+                break;
+            }
+            for (int i = 0; i < length && x < width; ++i, ++x) world.columns[x][y] = id;
+        }
+    }
+}
+
+TEST(GridEncoder, TheSameBytesAsAPlainWriterForAnyGrid) {
+    std::mt19937 random(1234);
+    for (const int width : {3, 4, 5, 7, 31, 32, 33, 64, 100, 997, 4096, 20000}) {
+        for (int round = 0; round < (width < 1000 ? 6 : 2); ++round) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", round " + std::to_string(round));
+            World world = allocateWorld(width);
+            fillRandomly(world, random);
+            for (const std::string lineEnd : {"\n", "\r\n"}) {
+                const std::string expected = referenceGrid(world.map(), width, lineEnd);
+                for (const int threads : {1, 2})
+                    for (const bool simd : {true, false})
+                        ASSERT_EQ(encodedGrid(world.map(), width, lineEnd, threads, simd), expected)
+                            << threads << " threads, simd " << simd;
+            }
+        }
+    }
+}
+
+TEST(GridEncoder, AGeneratedFrameAndAMillionColumns) {
+    // The frame every world has, a million columns wide, with runs here and
+    // there; the rest is air the system maps as zeros.
+    World world = makeWorld(1000000, 280);
+    std::mt19937 random(99);
+    for (int i = 0; i < 2000; ++i) {
+        const int x = 1 + static_cast<int>(random() % 999990);
+        const int y = 1 + static_cast<int>(random() % 298);
+        for (int dx = 0; dx < 5; ++dx) world.columns[x + dx][y] = static_cast<BlockId>(random() % 20);
+    }
+    const std::string expected = referenceGrid(world.map(), world.width, "\n");
+    EXPECT_EQ(encodedGrid(world.map(), world.width, "\n", 2, true), expected);
+    EXPECT_EQ(encodedGrid(world.map(), world.width, "\n", 1, false), expected);
+}
+
+TEST(GridEncoder, RowsTooVariedForABlockGoOneByOne) {
+    // A checkerboard of two ids across rows 100 to 140 of a wide world:
+    // about nine bytes a cell, more than a block may hold; those blocks'
+    // rows are written one at a time.
+    const int width = 40000;
+    World world = makeWorld(width, 299);
+    for (int x = 1; x < width - 1; ++x)
+        for (int y = 100; y <= 140; ++y)
+            world.columns[x][y] = static_cast<BlockId>((x + y) % 2 == 0 ? -32768 : 12345);
+    ASSERT_GT(std::size_t{30} * 9 * width, gridBlockBudget(width));
+    EXPECT_EQ(encodedGrid(world.map(), width, "\n", 2, true), referenceGrid(world.map(), width, "\n"));
+}
+
+// The loader takes the grid's tokens in batches, their ends found 64 bytes at
+// a time; whatever the text, the numbers it hands out, and where it gives up,
+// are those of reading one token at a time.
+TEST(GridTokens, BatchesReadWhatOneTokenAtATimeReads) {
+    std::mt19937 random(11);
+    const std::vector<std::string> odd = {
+        "+5", "-",    "--3", "5-3", "12345678", "123456789012345678", "1234567890123456789",
+        "x",  "0x10", "7a",  "-0",  "0007"};
+    const std::vector<std::string> spaces = {" ", " ", " ", "\n", "\r\n", "\t", "  ", "\v", "\f", " \n "};
+    for (const bool simd : {true, false}) {
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            const int tokens = static_cast<int>(random() % 400);
+            for (int t = 0; t < tokens; ++t) {
+                const auto kind = random() % 100;
+                if (kind < 2 && round % 3 == 0)
+                    text += odd[random() % odd.size()];
+                else if (kind < 8)
+                    text += "-1000";
+                else if (kind < 12)
+                    text += "-" + std::to_string(random() % 40000);
+                else {
+                    // Lengths of one to seven digits, evenly.
+                    const int digits = 1 + static_cast<int>(random() % 7);
+                    std::string number = std::to_string(1 + random() % 9);
+                    while (static_cast<int>(number.size()) < digits)
+                        number += static_cast<char>('0' + random() % 10);
+                    text += number;
+                }
+                text += spaces[random() % spaces.size()];
+            }
+            if (round % 5 == 0) text += "123"; // a last token with no space after it
+
+            std::vector<long long> expected;
+            TokenReader one(text);
+            for (long long value = 0; one.integer(value);) expected.push_back(value);
+
+            std::vector<long long> got;
+            TokenReader batched(text);
+            std::array<long long, 37> batch{};
+            for (;;) {
+                const std::size_t count = batched.plainIntegers(batch.data(), batch.size(), simd);
+                got.insert(got.end(), batch.begin(), batch.begin() + static_cast<long>(count));
+                long long value = 0;
+                if (count == 0) {
+                    if (!batched.integer(value)) break;
+                    got.push_back(value);
+                }
+            }
+            ASSERT_EQ(got, expected) << "simd " << simd << ", text: " << text;
+        }
+    }
+}
+
+TEST(GridTokens, ABatchEndsWithTheEndOfARow) {
+    const std::string text = "5 10 3 2 -1000\n1 9 " + std::string(100, ' ');
+    TokenReader in(text);
+    std::array<long long, 16> batch{};
+    ASSERT_EQ(in.plainIntegers(batch.data(), batch.size()), 5U);
+    EXPECT_EQ(batch[4], -1000);
+    // What follows the row is still the reader's.
+    std::string_view word;
+    ASSERT_TRUE(in.word(word));
+    EXPECT_EQ(word, "1");
+}
+
+} // namespace

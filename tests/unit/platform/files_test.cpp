@@ -1,0 +1,81 @@
+// The file layer: temporary files of ended processes removed, and a link planted
+// at a temporary name never followed.
+#include "core/command_line.h"
+#include "core/game.h"
+#include "menus/new_world.h"
+#include "persistence/autosave.h"
+#include "persistence/load_world.h"
+#include "persistence/save_world.h"
+#include "persistence/saves_list.h"
+#include "persistence/world_lock.h"
+#include "platform/files.h"
+#include "test_support.h"
+#include "virtual_console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = "Saves/a.txtsave." + std::to_string(ended) + ".tmp";
+    scratch.write(dead, "half");
+    scratch.write("Saves/old.txtsave.tmp", "from an earlier version");
+    scratch.write("Saves/saveslist.1.tmp", "pid 1 runs as long as the system");
+    scratch.write(temporaryFilePath("Saves/mine.txtsave"), "being written");
+    fs::create_directory("Saves/folder." + std::to_string(ended) + ".tmp");
+    scratch.write("Saves/keep.txtsave", "a world");
+    EXPECT_EQ(removeStaleTemporaryFiles("Saves"), 2);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists("Saves/old.txtsave.tmp"));
+    EXPECT_TRUE(fs::exists("Saves/saveslist.1.tmp"));
+    EXPECT_TRUE(fs::exists(temporaryFilePath("Saves/mine.txtsave")));
+    EXPECT_TRUE(fs::is_directory("Saves/folder." + std::to_string(ended) + ".tmp"));
+    EXPECT_TRUE(fs::exists("Saves/keep.txtsave"));
+}
+
+namespace fs = std::filesystem;
+
+struct Saver {
+    World world = makeWorld(6);
+    InventorySlots inventory{};
+    LoadMap loadMap = initialLoadMap();
+    bool reScreen = false;
+
+    Saver() { inventory.fill(emptySlot()); }
+    SaveOutcome save(const std::string& name, const std::string& path) {
+        return saveWorld(world.map(), englishText(), name, world.width, 3, 198, inventory, loadMap, reScreen,
+                         path, 0, 7, 0, 5000, world.biomes());
+    }
+};
+
+TEST(HostileFiles, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    scratch.write("victim", "precious");
+    fs::create_symlink("../victim", temporaryFilePath("Saves/w.txtsave"));
+    VirtualConsole console;
+    Saver saver;
+    ASSERT_TRUE(saver.save("w", "Saves/w.txtsave").ok());
+    EXPECT_EQ(scratch.read("victim"), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("Saves/w.txtsave")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporaryFilePath("Saves/w.txtsave"))));
+    EXPECT_EQ(scratch.read("Saves/w.txtsave").substr(0, 2), "6\n");
+}
+
+} // namespace
