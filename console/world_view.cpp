@@ -104,7 +104,7 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
     setConsoleCursorPosition(0, 2);
     std::cout << std::string(12, ' ');
     if (wasdmode >= 0 && wasdmode <= 2)
-        std::cout << text[static_cast<std::size_t>(textEntry::walkingMode + wasdmode)] << '\n';
+        std::cout << text[std::size_t{textEntry::walkingMode} + static_cast<std::size_t>(wasdmode)] << '\n';
 
     // 64-bit bounds: a view distance typed in the settings may be large.
     const long long top = static_cast<long long>(PosY) - viewDistance;

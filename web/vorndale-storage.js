@@ -94,36 +94,40 @@ window.VorndaleStorage = (function() {
     known.set(path, time);
   }
 
-  // Every stored file into memory, before the game starts. Temporary files
-  // earlier versions stored go.
-  async function loadAll(FS) {
-    FS.mkdirTree(root);
-    const db = await database();
-    const stale = [];
-    const transaction = db.transaction([storeName], 'readonly');
-    const cursor = transaction.objectStore(storeName).openCursor();
-    await new Promise((resolve, reject) => {
+  // Calls `visit` with each place of a cursor request, to its end.
+  function eachOf(cursor, visit) {
+    return new Promise((resolve, reject) => {
       cursor.onsuccess = () => {
         const at = cursor.result;
         if (!at) {
           resolve();
           return;
         }
-        const path = String(at.key);
-        const record = at.value;
-        if (path.startsWith(root + '/') && record) {
-          if (temporary.test(path)) {
-            stale.push(path);
-          } else if (record.contents) {
-            place(FS, path, record);
-          } else {
-            FS.mkdirTree(path);
-            if (record.timestamp instanceof Date) known.set(path, record.timestamp.getTime());
-          }
-        }
+        visit(at);
         at.continue();
       };
       cursor.onerror = () => reject(cursor.error);
+    });
+  }
+
+  // Every stored file into memory, before the game starts. Temporary files
+  // earlier versions stored go.
+  async function loadAll(FS) {
+    FS.mkdirTree(root);
+    const db = await database();
+    const stale = [];
+    await eachOf(db.transaction([storeName], 'readonly').objectStore(storeName).openCursor(), (at) => {
+      const path = String(at.key);
+      const record = at.value;
+      if (!path.startsWith(root + '/') || !record) return;
+      if (temporary.test(path)) {
+        stale.push(path);
+      } else if (record.contents) {
+        place(FS, path, record);
+      } else {
+        FS.mkdirTree(path);
+        if (record.timestamp instanceof Date) known.set(path, record.timestamp.getTime());
+      }
     });
     if (stale.length) {
       const removal = db.transaction([storeName], 'readwrite');
@@ -136,18 +140,9 @@ window.VorndaleStorage = (function() {
   async function storedTimes() {
     const db = await database();
     const times = new Map();
-    const cursor = db.transaction([storeName], 'readonly').objectStore(storeName).index('timestamp').openKeyCursor();
-    await new Promise((resolve, reject) => {
-      cursor.onsuccess = () => {
-        const at = cursor.result;
-        if (!at) {
-          resolve();
-          return;
-        }
-        if (at.key instanceof Date) times.set(String(at.primaryKey), at.key.getTime());
-        at.continue();
-      };
-      cursor.onerror = () => reject(cursor.error);
+    const index = db.transaction([storeName], 'readonly').objectStore(storeName).index('timestamp');
+    await eachOf(index.openKeyCursor(), (at) => {
+      if (at.key instanceof Date) times.set(String(at.primaryKey), at.key.getTime());
     });
     return times;
   }

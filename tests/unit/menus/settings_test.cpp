@@ -1,6 +1,7 @@
 // The settings: the language and the view distance.
 #include "console/text_width.h"
 #include "core/text_table.h"
+#include "menu_state.h"
 #include "menus/main_menu.h"
 #include "menus/new_world.h"
 #include "menus/settings.h"
@@ -14,18 +15,6 @@
 #include <filesystem>
 
 namespace {
-
-struct MenuState {
-    bool mode = true;
-    TextTable text = englishText();
-    std::string worldName = "unchanged";
-    bool exit = false;
-    std::string language = "English";
-    bool menuRunning = true;
-    int viewDistance = 6;
-
-    void run() { mainMenu(mode, text, worldName, exit, language, menuRunning, viewDistance); }
-};
 
 TEST(Settings, LanguageAndViewDistance) {
     ScratchDirectory scratch(true);

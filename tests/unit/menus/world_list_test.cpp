@@ -15,6 +15,7 @@
 #include "persistence/world_lock.h"
 #include "platform/files.h"
 #include "play_fixture.h"
+#include "save_files.h"
 #include "test_support.h"
 #include "virtual_console.h"
 
@@ -213,15 +214,6 @@ TEST(WorldList, TheHintNamesTheHelpOnlyWhereItFits) {
 }
 
 namespace fs = std::filesystem;
-
-// A valid save of width 6 with the given action mode.
-std::string saveText(const std::string& wasdmode = "0") {
-    std::string grid;
-    for (int y = 0; y < 300; ++y) grid += y == 0 ? "999 999 999 999 999 999 -1000\n" : "999 0 4 999 -1000\n";
-    std::string slots;
-    for (int i = 0; i < 22; ++i) slots += "0 0 1 7 JB\n\n";
-    return "6\n" + grid + "\n3 198\n\n" + slots + "7\n" + wasdmode + "\n0\n5000\n\n0 5 ";
-}
 
 TEST(HostileFiles, AListedNameThatLeavesSavesIsShownButCannotBePlayed) {
     ScratchDirectory scratch(true);

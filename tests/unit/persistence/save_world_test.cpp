@@ -8,6 +8,7 @@
 #include "persistence/save_world.h"
 #include "persistence/saves_list.h"
 #include "platform/files.h"
+#include "save_files.h"
 #include "test_support.h"
 #include "virtual_console.h"
 #include "worldgen/terrain.h"
@@ -24,34 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct SavedWorld {
-    World world;
-    InventorySlots inventory{};
-    int PosX = 3;
-    int PosY = 198;
-    std::uint32_t seed = 77;
-    int wasdmode = 1;
-    int chosenSlot = 4;
-    int mineSpeed = 5000;
-    LoadMap loadMap = initialLoadMap();
-    bool reScreen = false;
-
-    explicit SavedWorld(World w) : world(std::move(w)) { inventory.fill(emptySlot()); }
-
-    bool save(const TextTable& text, const std::string& name) {
-        return saveWorld(world.map(), text, name, world.width, PosX, PosY, inventory, loadMap, reScreen,
-                         "Saves/" + name + ".txtsave", wasdmode, seed, chosenSlot, mineSpeed, world.biomes())
-            .ok();
-    }
-    bool load(const TextTable& text, const std::string& name) {
-        return loadResult(text, name) == LoadResult::Loaded;
-    }
-    LoadResult loadResult(const TextTable& text, const std::string& name) {
-        return loadWorld(world.map(), text, PosX, PosY, world.width, "Saves/" + name + ".txtsave", inventory,
-                         loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed, world.biomes());
-    }
-};
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -350,19 +323,6 @@ TEST(SaveFile, RowsOfManyShortRunsInAWideWorldAreWrittenRowByRow) {
 }
 
 namespace fs = std::filesystem;
-
-struct Saver {
-    World world = makeWorld(6);
-    InventorySlots inventory{};
-    LoadMap loadMap = initialLoadMap();
-    bool reScreen = false;
-
-    Saver() { inventory.fill(emptySlot()); }
-    SaveOutcome save(const std::string& name, const std::string& path) {
-        return saveWorld(world.map(), englishText(), name, world.width, 3, 198, inventory, loadMap, reScreen,
-                         path, 0, 7, 0, 5000, world.biomes());
-    }
-};
 
 TEST(HostileFiles, ANameThatLeavesSavesIsNeverWritten) {
     ScratchDirectory scratch;

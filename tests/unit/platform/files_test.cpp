@@ -9,6 +9,7 @@
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
 #include "platform/files.h"
+#include "save_files.h"
 #include "test_support.h"
 #include "virtual_console.h"
 
@@ -50,19 +51,6 @@ TEST(TemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
 }
 
 namespace fs = std::filesystem;
-
-struct Saver {
-    World world = makeWorld(6);
-    InventorySlots inventory{};
-    LoadMap loadMap = initialLoadMap();
-    bool reScreen = false;
-
-    Saver() { inventory.fill(emptySlot()); }
-    SaveOutcome save(const std::string& name, const std::string& path) {
-        return saveWorld(world.map(), englishText(), name, world.width, 3, 198, inventory, loadMap, reScreen,
-                         path, 0, 7, 0, 5000, world.biomes());
-    }
-};
 
 TEST(HostileFiles, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
     ScratchDirectory scratch;
