@@ -7,14 +7,16 @@
 #include <vector>
 
 bool memoryFits(std::initializer_list<std::size_t> blocks) {
-    // Taken and given back untouched: with calloc the pages are never mapped,
-    // so this asks the address space (and any limit on it) without using it.
+    // Taken and given back untouched: the pages are never mapped, so this
+    // asks the address space (and any limit on it) without using it. Not
+    // calloc: a block the allocator hands out of its heap would be cleared
+    // (30 ms for a wide world's working memory), for nothing.
     std::vector<void*> taken;
     taken.reserve(blocks.size());
     bool fits = true;
     for (const std::size_t size : blocks) {
         if (size == 0) continue;
-        void* block = std::calloc(size, 1);
+        void* block = std::malloc(size);
         if (!block) {
             fits = false;
             break;

@@ -208,14 +208,13 @@ class CursesBackend : public ConsoleBackend {
         flushinp();
     }
 
-    // Whether another key comes within the escape delay after an Escape; it
-    // is then taken too. A resize meanwhile is drawn, and the Escape stands.
+    // Whether another key came within the escape delay after an Escape; it
+    // is then taken too. ncurses has waited the delay already before it gave
+    // the Escape (in keypad mode an Escape may begin a key's sequence), and
+    // holds whatever came meanwhile: a second wait would only make every
+    // Escape slower. A resize meanwhile is drawn, and the Escape stands.
     bool followedWithinEscapeDelay() {
-        int next = wgetch(stdscr);
-        if (next == ERR) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            if (poll(&input, 1, escapeDelayMs) > 0) next = wgetch(stdscr);
-        }
+        const int next = wgetch(stdscr);
         if (next == KEY_RESIZE) {
             if (lastModel_) present(*lastModel_, lastFontSize_);
             return false;

@@ -1,0 +1,282 @@
+// What a player waits for, from the key to the screen: the real game in a
+// pseudo-terminal, timed from the key's bytes written to the bytes of the
+// message that ends the wait read from its output (the stream is read as it
+// comes; the screen is never polled, which would take a core from the game):
+// - Enter on the width to the new world's first frame ("Walking mode");
+// - Escape to "World saved.", with the new world's autosave still running,
+//   and once it has finished;
+// - Enter on the world list to "World loaded.".
+// Each beside its baseline, measured in the same run on the same files:
+// - leaving: every cell of a grid of that width read once, plus the save
+//   file's bytes written raw (a temporary file, fsync, rename);
+// - opening: the save file's bytes read, plus every cell of a fresh grid
+//   written once.
+//   build/bench/player_wait_bench [RUNS]
+// 10,000 and 100,000 columns; 1,000,000 too with VORNDALE_BENCH_MILLION=1.
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The game in a terminal of its own, 100 x 45.
+class Game {
+  public:
+    Game(const fs::path& dataDirectory, const std::vector<std::string>& arguments) {
+        winsize size{};
+        size.ws_row = 45;
+        size.ws_col = 100;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+        if (pid_ == 0) {
+            setenv("TERM", "xterm-256color", 1);
+            setenv("VORNDALE_DATA_DIR", dataDirectory.c_str(), 1);
+            std::vector<char*> argv;
+            // A profiler or tracer to run the game under, for a look at
+            // where the wait goes: VORNDALE_WAIT_WRAPPER="strace -f -tt -o trace".
+            std::vector<std::string> wrapper;
+            if (const char* words = std::getenv("VORNDALE_WAIT_WRAPPER")) {
+                std::istringstream in(words);
+                for (std::string word; in >> word;) wrapper.push_back(word);
+            }
+            for (std::string& word : wrapper) argv.push_back(word.data());
+            std::string binary = VORNDALE_BINARY;
+            argv.push_back(binary.data());
+            std::vector<std::string> copies = arguments;
+            for (std::string& argument : copies) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Game() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Writes a key's bytes; the moment just before is when the wait starts.
+    Clock::time_point send(const std::string& bytes) {
+        const Clock::time_point now = Clock::now();
+        if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("the game's terminal took no key");
+        return now;
+    }
+
+    // Reads until `text` stands in the output after what was matched last;
+    // the moment the bytes that complete it were read.
+    Clock::time_point waitFor(const std::string& text, int timeoutMs = 120000) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const std::size_t found = output_.find(text, matched_);
+            if (found != std::string::npos) {
+                matched_ = found + text.size();
+                return lastRead_;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) throw std::runtime_error("\"" + text + "\" did not come");
+            pollfd input{master_, POLLIN, 0};
+            if (poll(&input, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[65536];
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got <= 0) throw std::runtime_error("the game's terminal closed before \"" + text + "\"");
+            lastRead_ = Clock::now();
+            output_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Reads what has come, without waiting.
+    void drain() {
+        for (;;) {
+            pollfd input{master_, POLLIN, 0};
+            if (poll(&input, 1, 0) <= 0) return;
+            char buffer[65536];
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got <= 0) return;
+            output_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string output_;
+    std::size_t matched_ = 0;
+    Clock::time_point lastRead_ = Clock::now();
+};
+
+// The raw floor of leaving: every cell of a grid of `columns` read once (the
+// writer's source), and the save file's bytes written to a new file beside
+// it, synced and renamed into place.
+double saveBaseline(const fs::path& save, int columns) {
+    std::ifstream in(save, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    const std::string bytes = contents.str();
+    const std::size_t cells = static_cast<std::size_t>(columns) * 300;
+    // The game's own grid memory, its pages in place as a played world's are.
+    auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
+    for (std::size_t i = 0; i < cells; i += 2048) grid[i] = 1;
+    const fs::path temporary = save.string() + ".baseline";
+    const Clock::time_point start = Clock::now();
+    volatile std::int64_t sum = 0;
+    std::int64_t local = 0;
+    for (std::size_t i = 0; i < cells; ++i) local += grid[i];
+    sum = local;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 20));
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+    }
+    fsync(fd);
+    close(fd);
+    fs::rename(temporary, save.string() + ".baseline-done");
+    const double ms = msBetween(start, Clock::now());
+    fs::remove(save.string() + ".baseline-done");
+    freeGridMemory(grid, cells * 2);
+    (void)sum;
+    return ms;
+}
+
+// The raw floor of opening: the save file's bytes read, and every cell of a
+// fresh grid written once.
+double loadBaseline(const fs::path& save, int columns) {
+    const std::size_t cells = static_cast<std::size_t>(columns) * 300;
+    const Clock::time_point start = Clock::now();
+    const int fd = open(save.c_str(), O_RDONLY);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t total = 0;
+    for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;)
+        total += static_cast<std::size_t>(got);
+    close(fd);
+    // A fresh grid of the game's own memory, as a world opened is given.
+    auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
+    for (std::size_t i = 0; i < cells; ++i) grid[i] = static_cast<std::int16_t>(total + i);
+    const double ms = msBetween(start, Clock::now());
+    freeGridMemory(grid, cells * 2);
+    return ms;
+}
+
+// The new world's autosave is done: its file is in place and no temporary
+// file of it is left.
+void waitForAutosave(const fs::path& saves, const std::string& world) {
+    for (int i = 0; i < 6000; ++i) {
+        bool temporary = false;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().extension() == ".tmp") temporary = true;
+        if (!temporary && fs::exists(saves / (world + ".txtsave"))) return;
+        usleep(10000);
+    }
+    throw std::runtime_error("the autosave did not finish");
+}
+
+struct Times {
+    double firstFrame = 0;
+    double leave = 0;
+    double open = 0;
+    double leaveBaseline = 0;
+    double openBaseline = 0;
+};
+
+// One player's steps at `columns` columns: a new world, leaving it (its
+// autosave running or finished), and opening it again.
+Times play(int columns, bool autosaveFinished) {
+    const fs::path data = fs::temp_directory_path() / ("vorndale-wait-" + std::to_string(getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    Times times;
+    {
+        Game game(data, {});
+        game.waitFor("Settings");
+        game.send("\r");
+        game.waitFor("Name your world:");
+        game.send("w\r");
+        game.waitFor("Seed");
+        game.send("5\r");
+        game.waitFor("columns");
+        game.send(std::to_string(columns));
+        game.drain();
+        Clock::time_point key = game.send("\r");
+        times.firstFrame = msBetween(key, game.waitFor("Walking mode"));
+        if (autosaveFinished) waitForAutosave(data / "Saves", "w");
+        game.drain();
+        key = game.send("\x1b");
+        times.leave = msBetween(key, game.waitFor("World saved."));
+        game.waitFor("Settings");
+        game.send("\r");
+        game.waitFor("-w-");
+        game.drain();
+        key = game.send("\r");
+        times.open = msBetween(key, game.waitFor("World loaded."));
+    }
+    const fs::path save = data / "Saves" / "w.txtsave";
+    // The floor: the least of three, as the machine allows at its best.
+    times.leaveBaseline =
+        std::min({saveBaseline(save, columns), saveBaseline(save, columns), saveBaseline(save, columns)});
+    times.openBaseline =
+        std::min({loadBaseline(save, columns), loadBaseline(save, columns), loadBaseline(save, columns)});
+    fs::remove_all(data);
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    std::vector<int> widths = {10000, 100000};
+    const char* million = std::getenv("VORNDALE_BENCH_MILLION");
+    if (million && std::string(million) == "1") widths.push_back(1000000);
+    std::printf(
+        "| columns | autosave | first frame | leave | leave baseline | leave / baseline | open | open "
+        "baseline | open / baseline |\n|---|---|---|---|---|---|---|---|---|\n");
+    for (const int columns : widths) {
+        for (const bool finished : {false, true}) {
+            for (int run = 0; run < runs; ++run) {
+                try {
+                    const Times t = play(columns, finished);
+                    std::printf(
+                        "| %d | %s | %.0f ms | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.2f |\n",
+                        columns, finished ? "finished" : "running", t.firstFrame, t.leave, t.leaveBaseline,
+                        t.leave / t.leaveBaseline, t.open, t.openBaseline, t.open / t.openBaseline);
+                    std::fflush(stdout);
+                } catch (const std::exception& error) {
+                    std::printf("| %d | %s | %s |\n", columns, finished ? "finished" : "running",
+                                error.what());
+                    return 1;
+                }
+            }
+        }
+    }
+    return 0;
+}
