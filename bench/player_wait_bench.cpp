@@ -3,8 +3,9 @@
 // message that ends the wait read from its output (the stream is read as it
 // comes; the screen is never polled, which would take a core from the game):
 // - Enter on the width to the new world's first frame ("Walking mode");
-// - Escape to "World saved.", with the new world's autosave still running,
-//   and once it has finished;
+// - Escape to "World saved.": with the new world's autosave still running,
+//   once it has finished (both hold every key of play), and with a key
+//   played after it (a full save);
 // - Enter on the world list to "World loaded.".
 // Each beside its baseline, measured in the same run on the same files:
 // - leaving: every cell of a grid of that width read once, plus the save
@@ -195,10 +196,27 @@ void waitForAutosave(const fs::path& saves, const std::string& world) {
         bool temporary = false;
         for (const auto& entry : fs::directory_iterator(saves))
             if (entry.path().extension() == ".tmp") temporary = true;
-        if (!temporary && fs::exists(saves / (world + ".txtsave"))) return;
+        // The dialog left an empty file at the name; the autosave fills it.
+        const fs::path save = saves / (world + ".txtsave");
+        if (!temporary && fs::exists(save) && fs::file_size(save) > 0) return;
         usleep(10000);
     }
     throw std::runtime_error("the autosave did not finish");
+}
+
+// The journal holds `entry`: the game has taken the key.
+void waitForJournalEntry(const fs::path& journal, const std::string& entry) {
+    for (int i = 0; i < 3000; ++i) {
+        std::ifstream file(journal);
+        std::ostringstream contents;
+        contents << file.rdbuf();
+        if (contents.str().find(entry) != std::string::npos) {
+            usleep(100000);
+            return;
+        }
+        usleep(10000);
+    }
+    throw std::runtime_error("the key did not reach the journal");
 }
 
 struct Times {
@@ -209,9 +227,23 @@ struct Times {
     double openBaseline = 0;
 };
 
-// One player's steps at `columns` columns: a new world, leaving it (its
-// autosave running or finished), and opening it again.
-Times play(int columns, bool autosaveFinished) {
+enum class Leaving { AutosaveRunning, AutosaveFinished, KeyAfterAutosave };
+
+const char* nameOf(Leaving leaving) {
+    switch (leaving) {
+    case Leaving::AutosaveRunning:
+        return "autosave running";
+    case Leaving::AutosaveFinished:
+        return "autosave finished";
+    case Leaving::KeyAfterAutosave:
+        return "a key after it";
+    }
+    return "";
+}
+
+// One player's steps at `columns` columns: a new world, leaving it, and
+// opening it again.
+Times play(int columns, Leaving leaving) {
     const fs::path data = fs::temp_directory_path() / ("vorndale-wait-" + std::to_string(getpid()));
     fs::remove_all(data);
     fs::create_directories(data);
@@ -229,7 +261,14 @@ Times play(int columns, bool autosaveFinished) {
         game.drain();
         Clock::time_point key = game.send("\r");
         times.firstFrame = msBetween(key, game.waitFor("Walking mode"));
-        if (autosaveFinished) waitForAutosave(data / "Saves", "w");
+        if (leaving != Leaving::AutosaveRunning) waitForAutosave(data / "Saves", "w");
+        if (leaving == Leaving::KeyAfterAutosave) {
+            // The next action mode: the autosave does not hold this key,
+            // which is in the journal once the game has taken it.
+            game.send("L");
+            waitForJournalEntry(data / "Saves" / "w.journal", "k 76");
+            game.drain();
+        }
         game.drain();
         key = game.send("\x1b");
         times.leave = msBetween(key, game.waitFor("World saved."));
@@ -257,22 +296,21 @@ int main(int argc, char** argv) {
     std::vector<int> widths = {10000, 100000};
     const char* million = std::getenv("VORNDALE_BENCH_MILLION");
     if (million && std::string(million) == "1") widths.push_back(1000000);
-    std::printf(
-        "| columns | autosave | first frame | leave | leave baseline | leave / baseline | open | open "
-        "baseline | open / baseline |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| columns | leaving | first frame | leave | leave baseline | leave / baseline | open | open "
+                "baseline | open / baseline |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const int columns : widths) {
-        for (const bool finished : {false, true}) {
+        for (const Leaving leaving :
+             {Leaving::KeyAfterAutosave, Leaving::AutosaveRunning, Leaving::AutosaveFinished}) {
             for (int run = 0; run < runs; ++run) {
                 try {
-                    const Times t = play(columns, finished);
+                    const Times t = play(columns, leaving);
                     std::printf(
                         "| %d | %s | %.0f ms | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.2f |\n",
-                        columns, finished ? "finished" : "running", t.firstFrame, t.leave, t.leaveBaseline,
+                        columns, nameOf(leaving), t.firstFrame, t.leave, t.leaveBaseline,
                         t.leave / t.leaveBaseline, t.open, t.openBaseline, t.open / t.openBaseline);
                     std::fflush(stdout);
                 } catch (const std::exception& error) {
-                    std::printf("| %d | %s | %s |\n", columns, finished ? "finished" : "running",
-                                error.what());
+                    std::printf("| %d | %s | %s |\n", columns, nameOf(leaving), error.what());
                     return 1;
                 }
             }

@@ -1,6 +1,7 @@
 #include "core/world_session.h"
 
 #include "console/console.h"
+#include "console/loading_screen.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
 
@@ -38,6 +39,7 @@ void WorldSession::open(GameState& s, World& world, const JournalBase& opened, b
     setInputRecorder(&journal_);
     open_ = true;
     // On disk and in the list before it is played.
+    snapshotEntries_ = journal_.entries();
     if (s.mode) autosaveNow(autosave_, autosaveWork());
 }
 
@@ -59,7 +61,10 @@ WorldSession::Signature WorldSession::signature(int aroundX, int aroundY) const 
 }
 
 void WorldSession::tick() {
+    const std::size_t entries = journal_.entries();
+    const bool wasRunning = autosave_.job.running();
     autosaveTick(autosave_, autosaveWork());
+    if (!wasRunning && autosave_.job.running()) snapshotEntries_ = entries;
     // An autosave in the background appends its record to the journal as
     // it stands; the journal is not replaced meanwhile.
     journal_.holdRewrites(autosave_.job.running());
@@ -91,18 +96,43 @@ std::string WorldSession::savingWarning() const {
     return {};
 }
 
+bool WorldSession::closeOnAutosave(SaveOutcome& saved) {
+    GameState& s = *state_;
+    // A running autosave took its snapshot after the last key, or a finished
+    // one holds them all (its success moved the journal on to it).
+    const bool running = autosave_.job.running();
+    if (running ? journal_.entries() != snapshotEntries_ : autosave_.succeeded == 0 || journal_.entries() > 0)
+        return false;
+    // The save's first picture at once, as a save shows it; the rest once
+    // the file is known to hold the world.
+    loadingScreen(s.loadMap, s.reScreen, "  " + s.text[textEntry::savingTheWorld]);
+    const std::uint64_t before = autosave_.succeeded;
+    finishAutosave(autosave_);
+    if (running && autosave_.succeeded == before) return false;
+    if (autosave_.succeeded == 0 || journal_.entries() > 0) return false;
+    for (int shown = 1; shown < 100; ++shown)
+        loadingScreen(s.loadMap, s.reScreen, "  " + s.text[textEntry::savingTheWorld]);
+    saved = announceSaved(s.text, s.worldName, s.worldDirectory);
+    return true;
+}
+
 SaveOutcome WorldSession::close() {
     GameState& s = *state_;
     World& world = *world_;
     setInputRecorder(nullptr);
     open_ = false;
-    // The two never write the same files at once.
-    endAutosaves(autosave_);
     s.running = true;
     s.reScreen = true;
-    SaveOutcome saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
-                                  s.loadMap, s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot,
-                                  s.mineSpeed, world.biomes(), journal_.saveStep(false));
+    SaveOutcome saved;
+    if (closeOnAutosave(saved)) {
+        journal_.finish();
+        return saved;
+    }
+    // The two never write the same files at once.
+    endAutosaves(autosave_);
+    saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
+                      s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
+                      world.biomes(), journal_.saveStep(false));
     // The save holds everything the journal held; one that failed leaves
     // the journal to bring the world back next time.
     if (saved.worldWritten)

@@ -79,6 +79,10 @@ class WorldSession {
     Signature signature(int aroundX, int aroundY) const;
     void tick();
     AutosaveWork autosaveWork();
+    // Leaving, when an autosave holds every key of play: it is waited for if
+    // it runs, taken if it is done, and the world is not written again.
+    // False (nothing shown past the first picture) when it does not hold them.
+    bool closeOnAutosave(SaveOutcome& saved);
 
     GameState* state_ = nullptr;
     World* world_ = nullptr;
@@ -86,6 +90,8 @@ class WorldSession {
     Journal journal_;
     Autosave autosave_;
     bool open_ = false;
+    // The journal's entries when the running autosave took its snapshot.
+    std::size_t snapshotEntries_ = 0;
     Signature beforeKey_;
     int keyX_ = 0;
     int keyY_ = 0;

@@ -7,12 +7,13 @@
 
 namespace {
 
-void collect(Autosave& autosave) {
+void collect(Autosave& autosave, bool wait = false) {
     std::string failure;
-    switch (pollBackgroundJob(autosave.job, failure)) {
+    switch (wait ? awaitBackgroundJob(autosave.job, failure) : pollBackgroundJob(autosave.job, failure)) {
     case BackgroundJobState::Succeeded:
         autosave.failure.clear();
         autosave.worldSaved = true;
+        ++autosave.succeeded;
         autosave.savedChanges = autosave.changesBeingSaved;
         if (autosave.onSaved) autosave.onSaved();
         break;
@@ -78,6 +79,10 @@ void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
         consoleMilliseconds() - autosave.lastStart < autosave.intervalMs)
         return;
     autosaveNow(autosave, save);
+}
+
+void finishAutosave(Autosave& autosave) {
+    collect(autosave, true);
 }
 
 void endAutosaves(Autosave& autosave) {

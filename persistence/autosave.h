@@ -32,6 +32,8 @@ struct Autosave {
     bool answerWanted = false;
     // False for a world made anew until a save of it succeeds.
     bool worldSaved = true;
+    // How many autosaves have succeeded.
+    std::uint64_t succeeded = 0;
 };
 
 // Writes the world and lists it; returns the reason it failed, or nothing.
@@ -48,6 +50,9 @@ void autosaveNow(Autosave& autosave, const AutosaveWork& save);
 // wants an answer even with autosaves off, answered as soon as the world's
 // file holds all play (at once when it does already). Never waits.
 void autosaveTick(Autosave& autosave, const AutosaveWork& save);
+// Waits for a running autosave to end and collects it (a finished one is
+// collected at once); nothing new is started.
+void finishAutosave(Autosave& autosave);
 // Before the world is saved on leaving: a running autosave is stopped, so
 // the two never write the same files at once, and what it left is removed.
 void endAutosaves(Autosave& autosave);

@@ -176,6 +176,12 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
                         text[messageEntry::previousSaveKept]);
         return outcome;
     }
+    return announceSaved(text, worldName, worldDirectory);
+}
+
+SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
+                          const std::string& worldDirectory) {
+    SaveOutcome outcome;
     outcome.worldWritten = true;
     // Listed only once its file exists, so the list never offers a world
     // that cannot be loaded.

@@ -37,6 +37,13 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
                       int wasdmode, std::uint32_t seed, int chosenSlot, int mineSpeed,
                       const std::int16_t* biomeMap, const BeforeReplace& beforeReplace);
 
+// The end of a save once the world's file holds it (written by the save, or
+// by an autosave that holds every key of play): the world listed if it is
+// not, and "World saved." with its wait; a list that cannot be written is
+// said as a save says it.
+SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
+                          const std::string& worldDirectory);
+
 // The same save with nothing drawn and nothing waited for, for saves made
 // while play goes on: the save file, then the saves list. Returns the reason
 // it failed, empty after a good save.

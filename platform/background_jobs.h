@@ -26,5 +26,7 @@ bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& 
 // Looks without waiting. A finished job is collected: Succeeded, or Failed
 // with its reason in `failure`.
 BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure);
+// The same, waiting for a running job to end.
+BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure);
 // Ends a running job at once and waits until it is gone.
 void cancelBackgroundJob(BackgroundJob& job);

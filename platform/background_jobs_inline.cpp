@@ -47,6 +47,11 @@ BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure) {
     return failure.empty() ? BackgroundJobState::Succeeded : BackgroundJobState::Failed;
 }
 
+BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure) {
+    // Done already, when it was started.
+    return pollBackgroundJob(job, failure);
+}
+
 void cancelBackgroundJob(BackgroundJob& job) {
     job.process = -1;
     finished() = {};

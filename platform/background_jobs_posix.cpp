@@ -76,10 +76,15 @@ bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& 
     return true;
 }
 
-BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure) {
+namespace {
+
+BackgroundJobState collect(BackgroundJob& job, std::string& failure, bool wait) {
     if (!job.running()) return BackgroundJobState::Idle;
     int status = 0;
-    const pid_t done = waitpid(static_cast<pid_t>(job.process), &status, WNOHANG);
+    pid_t done = 0;
+    while ((done = waitpid(static_cast<pid_t>(job.process), &status, wait ? 0 : WNOHANG)) < 0 &&
+           errno == EINTR) {
+    }
     if (done == 0) return BackgroundJobState::Running;
     job.process = -1;
     failure.clear();
@@ -95,6 +100,16 @@ BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure) {
         failure = done > 0 && WIFSIGNALED(status) ? std::string("stopped by ") + strsignal(WTERMSIG(status))
                                                   : std::string("stopped");
     return BackgroundJobState::Failed;
+}
+
+} // namespace
+
+BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure) {
+    return collect(job, failure, false);
+}
+
+BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure) {
+    return collect(job, failure, true);
 }
 
 void cancelBackgroundJob(BackgroundJob& job) {

@@ -1,5 +1,6 @@
 // The real game in a real terminal (tmux): exits and signals, play, saves and
 // loads, typed lines, colours, size notices and limits.
+#include "persistence/saves_list.h"
 #include "terminal_session.h"
 #include "test_support.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <tuple>
 
@@ -141,6 +143,65 @@ int savedCell(const std::string& file, int x, int y) {
 std::string headerLine(const std::string& screen) {
     const auto start = screen.find("X: ");
     return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
+}
+
+// The file and the time it was last written: a save that wrote it again
+// changes one or both.
+std::pair<std::uintmax_t, std::filesystem::file_time_type> fileStamp(const std::string& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return {status.st_ino, std::filesystem::last_write_time(path)};
+}
+
+// The new world's autosave has put its file in place.
+bool autosaveDone(const ScratchDirectory& scratch, const std::string& world) {
+    for (int i = 0; i < 1000; ++i) {
+        const std::string journal = scratch.read("Saves/" + world + ".journal");
+        bool temporary = false;
+        for (const auto& entry : std::filesystem::directory_iterator("Saves"))
+            if (entry.path().extension() == ".tmp") temporary = true;
+        if (!temporary && journal.find("\nsaved ") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(EndToEnd, LeavingTakesTheAutosaveThatHoldsEveryKey) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary, 100, 45);
+    ASSERT_EQ(createWorld(session, "kept", "300"), "");
+    ASSERT_TRUE(autosaveDone(scratch, "kept"));
+    const auto autosaved = fileStamp("Saves/kept.txtsave");
+    const std::string autosavedBytes = scratch.read("Saves/kept.txtsave");
+    const std::string where = headerLine(session.screen());
+    // Leaving writes nothing again: the autosave holds every key.
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("World saved.")) << session.screen();
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_EQ(fileStamp("Saves/kept.txtsave"), autosaved) << "the file was written again";
+    EXPECT_FALSE(std::filesystem::exists("Saves/kept.journal"));
+    EXPECT_EQ(readSavesList(), std::vector<std::string>{"kept"});
+    // It loads where the player stood, with the same cells and inventory.
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("-kept-")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), where);
+    // A key after the autosave's snapshot: the world is saved whole.
+    session.send("d");
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    const std::string moved = headerLine(session.screen());
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    const std::string saved = scratch.read("Saves/kept.txtsave");
+    EXPECT_NE(saved, autosavedBytes);
+    EXPECT_NE(saved.find("\n5\n1\n0\n5000\n"), std::string::npos) << "mining mode is saved";
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("-kept-")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), moved);
 }
 
 TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
