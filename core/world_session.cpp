@@ -5,6 +5,8 @@
 #include "core/text_table.h"
 #include "core/world_journal.h"
 
+#include <algorithm>
+
 WorldSession::~WorldSession() {
     // A session left without close (a test, an exception): nothing of it
     // stays in the console.
@@ -21,10 +23,12 @@ AutosaveWork WorldSession::autosaveWork() {
     World& world = *world_;
     // In the background the save must be recorded: the journal goes on from
     // the file on disk, with the keys of play since the snapshot.
-    return [&s, &world, step = journal_.saveStep(true)] {
+    // Its steps are the loading screen's, for a player who leaves while it
+    // runs.
+    return [&s, &world, record = journal_.saveStep(true)](const std::function<void()>& step) {
         return saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
                                 s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
-                                world.biomes(), step);
+                                world.biomes(), record, step);
     };
 }
 
@@ -103,15 +107,21 @@ bool WorldSession::closeOnAutosave(SaveOutcome& saved) {
     const bool running = autosave_.job.running();
     if (running ? journal_.entries() != snapshotEntries_ : autosave_.succeeded == 0 || journal_.entries() > 0)
         return false;
-    // The save's first picture at once, as a save shows it; the rest once
-    // the file is known to hold the world.
-    loadingScreen(s.loadMap, s.reScreen, "  " + s.text[textEntry::savingTheWorld]);
+    // The save's pictures as the autosave makes its steps (the first at
+    // once, as a save shows it), the last once the file holds the world.
+    const std::string caption = "  " + s.text[textEntry::savingTheWorld];
+    constexpr int pictures = 100;
+    int shown = 0;
+    const auto showUpTo = [&](int steps) {
+        for (; shown < std::min(steps, pictures); ++shown) loadingScreen(s.loadMap, s.reScreen, caption);
+    };
+    showUpTo(1);
     const std::uint64_t before = autosave_.succeeded;
-    finishAutosave(autosave_);
+    // The last picture waits for the file to be in place.
+    finishAutosave(autosave_, [&](int steps) { showUpTo(std::min(steps, pictures - 1)); });
     if (running && autosave_.succeeded == before) return false;
     if (autosave_.succeeded == 0 || journal_.entries() > 0) return false;
-    for (int shown = 1; shown < 100; ++shown)
-        loadingScreen(s.loadMap, s.reScreen, "  " + s.text[textEntry::savingTheWorld]);
+    showUpTo(pictures);
     saved = announceSaved(s.text, s.worldName, s.worldDirectory);
     return true;
 }

@@ -7,9 +7,12 @@
 
 namespace {
 
-void collect(Autosave& autosave, bool wait = false) {
-    std::string failure;
-    switch (wait ? awaitBackgroundJob(autosave.job, failure) : pollBackgroundJob(autosave.job, failure)) {
+// How often a leaving player's wait for an autosave shows how far it got.
+constexpr int waitingStepMs = 10;
+
+// What a poll or a wait found.
+void settle(Autosave& autosave, BackgroundJobState state, const std::string& failure) {
+    switch (state) {
     case BackgroundJobState::Succeeded:
         autosave.failure.clear();
         autosave.worldSaved = true;
@@ -25,6 +28,13 @@ void collect(Autosave& autosave, bool wait = false) {
         return;
     }
     if (std::exchange(autosave.answerWanted, false)) answerConsoleSaveRequest(autosave.failure);
+}
+
+void collect(Autosave& autosave, bool wait = false) {
+    std::string failure;
+    const BackgroundJobState state =
+        wait ? awaitBackgroundJob(autosave.job, failure) : pollBackgroundJob(autosave.job, failure);
+    settle(autosave, state, failure);
 }
 
 void start(Autosave& autosave, const AutosaveWork& save) {
@@ -81,7 +91,16 @@ void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     autosaveNow(autosave, save);
 }
 
-void finishAutosave(Autosave& autosave) {
+void finishAutosave(Autosave& autosave, const std::function<void(int steps)>& waiting) {
+    while (waiting && autosave.job.running()) {
+        std::string failure;
+        const BackgroundJobState state = awaitBackgroundJob(autosave.job, failure, waitingStepMs);
+        if (state != BackgroundJobState::Running) {
+            settle(autosave, state, failure);
+            return;
+        }
+        waiting(backgroundJobSteps(autosave.job));
+    }
     collect(autosave, true);
 }
 

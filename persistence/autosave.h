@@ -36,8 +36,9 @@ struct Autosave {
     std::uint64_t succeeded = 0;
 };
 
-// Writes the world and lists it; returns the reason it failed, or nothing.
-using AutosaveWork = std::function<std::string()>;
+// Writes the world and lists it, calling its step as it goes; returns the
+// reason it failed, or nothing.
+using AutosaveWork = BackgroundWork;
 
 // For a world that has just been opened.
 void beginAutosaves(Autosave& autosave, int intervalSeconds);
@@ -51,8 +52,9 @@ void autosaveNow(Autosave& autosave, const AutosaveWork& save);
 // file holds all play (at once when it does already). Never waits.
 void autosaveTick(Autosave& autosave, const AutosaveWork& save);
 // Waits for a running autosave to end and collects it (a finished one is
-// collected at once); nothing new is started.
-void finishAutosave(Autosave& autosave);
+// collected at once); nothing new is started. While it waits, `waiting` is
+// told every few milliseconds how many steps the save has made.
+void finishAutosave(Autosave& autosave, const std::function<void(int steps)>& waiting = {});
 // Before the world is saved on leaving: a running autosave is stopped, so
 // the two never write the same files at once, and what it left is removed.
 void endAutosaves(Autosave& autosave);

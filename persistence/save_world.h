@@ -45,9 +45,11 @@ SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
                           const std::string& worldDirectory);
 
 // The same save with nothing drawn and nothing waited for, for saves made
-// while play goes on: the save file, then the saves list. Returns the reason
-// it failed, empty after a good save.
+// while play goes on: the save file, then the saves list. `progress` (if
+// any) is called where a save would draw its loading screen, 100 times in
+// all. Returns the reason it failed, empty after a good save.
 std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
                              const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
                              std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
-                             const BeforeReplace& beforeReplace = {});
+                             const BeforeReplace& beforeReplace = {},
+                             const std::function<void()>& progress = {});

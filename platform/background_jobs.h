@@ -5,28 +5,38 @@
 // until the game writes to it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
 struct BackgroundJob {
     long process = -1;
     int resultPipe = -1;
+    // Steps the job has reported, in memory it shares with the game.
+    std::atomic<int>* steps = nullptr;
     bool running() const { return process > 0; }
 };
 
+// The work of a job: it calls `step` as it goes (how far it has got, for the
+// game to show while it waits), and returns its failure, empty for success.
+using BackgroundWork = std::function<std::string(const std::function<void()>& step)>;
+
 enum class BackgroundJobState { Idle, Running, Succeeded, Failed };
 
-// Runs `work` on a snapshot; what it returns is its failure (empty for
-// success). Where the snapshot is a process of its own (a fork), `apart`
-// runs in it first, to let go of what stays the game's (the terminal). False,
-// with the reason in `error`, when no snapshot could be made. Where there is
+// Runs `work` on a snapshot. Where the snapshot is a process of its own (a
+// fork), `apart` runs in it first, to let go of what stays the game's (the
+// terminal). False, with the reason in `error`, when no snapshot could be
+// made. Where there is
 // no fork (Windows, the browser) the work is done at once, in the game.
-bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& work, std::string& error,
+bool startBackgroundJob(BackgroundJob& job, const BackgroundWork& work, std::string& error,
                         const std::function<void()>& apart = {});
 // Looks without waiting. A finished job is collected: Succeeded, or Failed
 // with its reason in `failure`.
 BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure);
-// The same, waiting for a running job to end.
-BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure);
+// The same, waiting for a running job to end: at most `timeoutMs`
+// milliseconds when it is not negative (Running if it has not ended then).
+BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure, int timeoutMs = -1);
+// How many steps a running job has reported (0 when none runs).
+int backgroundJobSteps(const BackgroundJob& job);
 // Ends a running job at once and waits until it is gone.
 void cancelBackgroundJob(BackgroundJob& job);

@@ -22,7 +22,7 @@ FinishedJob& finished() {
 
 } // namespace
 
-bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& work, std::string& error,
+bool startBackgroundJob(BackgroundJob& job, const BackgroundWork& work, std::string& error,
                         const std::function<void()>&) {
     if (job.running()) {
         error = std::strerror(EBUSY);
@@ -30,7 +30,8 @@ bool startBackgroundJob(BackgroundJob& job, const std::function<std::string()>& 
     }
     std::string failure;
     try {
-        failure = work();
+        // Done before anyone could look at its steps.
+        failure = work([] {});
     } catch (const std::bad_alloc&) {
         failure = std::strerror(ENOMEM);
     }
@@ -47,9 +48,13 @@ BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure) {
     return failure.empty() ? BackgroundJobState::Succeeded : BackgroundJobState::Failed;
 }
 
-BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure) {
+BackgroundJobState awaitBackgroundJob(BackgroundJob& job, std::string& failure, int) {
     // Done already, when it was started.
     return pollBackgroundJob(job, failure);
+}
+
+int backgroundJobSteps(const BackgroundJob&) {
+    return 0;
 }
 
 void cancelBackgroundJob(BackgroundJob& job) {

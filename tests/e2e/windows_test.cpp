@@ -161,7 +161,7 @@ TEST(WindowsBuild, TheConsoleShowsTheGamesColoursAndReadsItsKeys) {
     // Wine shows colour 7 on 0 as the terminal's own defaults, so the colours
     // are read back from the console's buffer, inside Wine, by a test of the
     // Windows build that needs a console to run in.
-    const std::string command = underWine("tests/windows/vorndale_windows_tests.exe",
+    const std::string command = underWine("tests/vorndale_windows_tests.exe",
                                           "'--gtest_filter=WindowsConsole.*' '--gtest_output=xml:" +
                                               winePath(scratch.path() / "result.xml") + "'") +
                                 "; echo $? > status";
@@ -274,7 +274,7 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     // From inside: the console's own answers (GetCurrentConsoleFontEx,
     // GetConsoleCursorInfo, the window's rectangle and the buffer).
     display.run(wineOnDisplay() + "timeout 120 wineconsole '" + windowsBuild +
-                "/tests/windows/vorndale_windows_tests.exe' '--gtest_filter=WindowsConsoleWindow.*' "
+                "/tests/vorndale_windows_tests.exe' '--gtest_filter=WindowsConsoleWindow.*' "
                 "'--gtest_output=xml:" +
                 winePath(scratch.path() / "result.xml") + "' > /dev/null 2>&1");
     const std::string result = scratch.read("result.xml");

@@ -36,7 +36,7 @@ struct OpenWorld {
         world.map()[7][120] = 2;
     }
     AutosaveWork work(const std::string& name) {
-        return [this, name] {
+        return [this, name](const std::function<void()>&) {
             return saveWorldQuietly(world.map(), name, world.width, PosX, PosY, inventory,
                                     "Saves/" + name + ".txtsave", 1, 99, 3, 5000, world.biomes());
         };
@@ -212,6 +212,47 @@ TEST(Autosave, ALeavingSaveStopsARunningAutosaveAndItsFilesGo) {
     endAutosaves(autosave);
     EXPECT_FALSE(autosave.job.running());
     EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST(Autosave, ALeavingPlayerWaitingForOneSeesItsStepsAsItMakesThem) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    Autosave autosave;
+    beginAutosaves(autosave, 300);
+    bool saved = false;
+    autosave.onSaved = [&saved] { saved = true; };
+    // Ten steps, a few milliseconds apart, as a save's rows are.
+    autosaveNow(autosave, [](const std::function<void()>& step) {
+        for (int i = 0; i < 10; ++i) {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        return std::string();
+    });
+    std::vector<int> seen;
+    finishAutosave(autosave, [&seen](int steps) { seen.push_back(steps); });
+    EXPECT_FALSE(autosave.job.running());
+    EXPECT_TRUE(saved) << "collected as a success";
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.back(), seen.front()) << "the steps are seen as they are made";
+    EXPECT_LE(seen.back(), 10);
+}
+
+TEST(Autosave, OneThatFailsWhileWaitedForIsAFailure) {
+    ScratchDirectory scratch(true);
+    VirtualConsole console;
+    Autosave autosave;
+    beginAutosaves(autosave, 300);
+    autosaveNow(autosave, [](const std::function<void()>&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return std::string("No space left on device");
+    });
+    finishAutosave(autosave, [](int) {});
+    EXPECT_FALSE(autosave.job.running());
+    EXPECT_EQ(autosave.succeeded, 0U);
+    EXPECT_EQ(autosave.failure, "No space left on device");
 }
 
 } // namespace

@@ -49,8 +49,8 @@ TEST(WindowsConsole, TheMainMenuInItsColours) {
     if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
         !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode))
         GTEST_SKIP() << "no console here; the end-to-end run starts this test in one";
-    // The language files lie in the build folder, two above this test.
-    const fs::path build = fs::path(executablePath()).parent_path().parent_path().parent_path();
+    // The language files lie in the build folder, the one above this test.
+    const fs::path build = fs::path(executablePath()).parent_path().parent_path();
     setGameDataFolders({build.string()});
     startTerminalConsole();
     TextTable text{};
