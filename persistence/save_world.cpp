@@ -42,11 +42,15 @@ constexpr std::size_t flushBytes = saveFlushBytes;
 // 71 bytes a column.
 constexpr std::size_t expectedSaveBytesPerColumn = 72;
 
-void showSaveProblem(const std::string& firstLine, const std::string& secondLine) {
+// `shown` (if any) is called once the player can read it.
+void showSaveProblem(const std::string& firstLine, const std::string& secondLine,
+                     const std::function<void()>& shown = {}) {
     clearConsole();
     setConsoleAttribute(attribute::red);
     std::cout << std::string(10, ' ') << firstLine << '\n' << std::string(10, ' ') << secondLine;
     setConsoleAttribute(attribute::cyan);
+    flushConsole();
+    if (shown) shown();
     if (terminationRequested()) return;
     try {
         readKey();
@@ -166,6 +170,8 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
         return outcome;
     }
     AtomicFile file;
+    // The old save's space is freed once the player has been told.
+    file.keepReplaced = true;
     if (!writeWorldFile(
             file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
             biomeMap, [&] { loadingScreen(loadMap, reScreen, "  " + text[textEntry::savingTheWorld]); },
@@ -176,11 +182,11 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
                         text[messageEntry::previousSaveKept]);
         return outcome;
     }
-    return announceSaved(text, worldName, worldDirectory);
+    return announceSaved(text, worldName, worldDirectory, [&file] { releaseReplacedFile(file); });
 }
 
 SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
-                          const std::string& worldDirectory) {
+                          const std::string& worldDirectory, const std::function<void()>& shown) {
     SaveOutcome outcome;
     outcome.worldWritten = true;
     // Listed only once its file exists, so the list never offers a world
@@ -191,12 +197,14 @@ SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
                           ", but the saves list could not be written: " + error +
                           "; the world will be listed again at the next start";
         showSaveProblem(text[messageEntry::listNotWritten] + ' ' + error,
-                        text[messageEntry::listedAtNextStart]);
+                        text[messageEntry::listedAtNextStart], shown);
         return outcome;
     }
     outcome.listed = true;
     clearConsole();
     std::cout << std::string(10, ' ') << text[textEntry::worldSaved];
+    flushConsole();
+    if (shown) shown();
     sleepMilliseconds(1000);
     return outcome;
 }

@@ -40,9 +40,10 @@ SaveOutcome saveWorld(Map map, const TextTable& text, std::string worldName, int
 // The end of a save once the world's file holds it (written by the save, or
 // by an autosave that holds every key of play): the world listed if it is
 // not, and "World saved." with its wait; a list that cannot be written is
-// said as a save says it.
+// said as a save says it. `shown` (if any) is called once the message is on
+// the screen.
 SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
-                          const std::string& worldDirectory);
+                          const std::string& worldDirectory, const std::function<void()>& shown = {});
 
 // The same save with nothing drawn and nothing waited for, for saves made
 // while play goes on: the save file, then the saves list. `progress` (if

@@ -32,3 +32,7 @@ EM_JS(void, webReserveFileRoom, (int fd, double bytes), {
 void reserveFileRoom(int fd, std::size_t bytes) {
     webReserveFileRoom(fd, static_cast<double>(bytes));
 }
+
+void startFileWriteback(int, std::uint64_t, std::uint64_t) {
+    // The files are in memory; the page's storage takes each whole file.
+}

@@ -65,6 +65,11 @@ long temporaryFileOwner(const std::string& name) {
 
 } // namespace
 
+void releaseReplacedFile(AtomicFile& file) {
+    if (!file.replaced.empty()) removeFile(file.replaced);
+    file.replaced.clear();
+}
+
 int removeStaleTemporaryFiles(const std::string& folder) {
     int removed = 0;
     for (const std::string& name : folderEntries(folder)) {

@@ -30,6 +30,16 @@ struct AtomicFile {
     // stays), an empty answer lets it go on. The journal of keys records the
     // save it continues from here.
     std::function<std::string()> beforeReplace;
+    // Set before the commit: the file replaced stays under a link of its own
+    // (`replaced`, a temporary name of this copy of the game) until
+    // releaseReplacedFile, so that the system frees its space when the
+    // caller chooses, not while a player waits for the save. A copy killed
+    // meanwhile leaves the link for the next start to remove.
+    bool keepReplaced = false;
+    std::string replaced;
+    // Bytes written, and how many of them were sent on their way to the disk.
+    std::uint64_t size = 0;
+    std::uint64_t writtenBack = 0;
 };
 
 // Creates the temporary file. A stale one from an earlier crash is removed
@@ -45,6 +55,8 @@ bool commitAtomicFile(AtomicFile& file);
 bool readyToReplace(AtomicFile& file);
 // Closes and removes the temporary file; the target is left as it was.
 void abandonAtomicFile(AtomicFile& file);
+// Lets the file a commit replaced go (see `keepReplaced`).
+void releaseReplacedFile(AtomicFile& file);
 
 // Removes the temporary files in `folder` that no running process writes:
 // those of processes that have ended, and those of earlier versions, which

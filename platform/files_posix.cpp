@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/file_room.h"
 #include "platform/stored_files.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// How much is written before it is sent on to the disk.
+constexpr std::uint64_t writebackBytes = std::uint64_t{8} << 20;
+
 bool fail(AtomicFile& file) {
     file.error = std::strerror(errno);
     return false;
@@ -34,6 +38,8 @@ bool beginAtomicFile(AtomicFile& file, const std::string& path) {
     // has a temporary file of its own.
     file.temporary = temporaryFilePath(path);
     file.error.clear();
+    file.size = 0;
+    file.writtenBack = 0;
     // Whatever stands at the temporary name is left over from a crashed
     // process of the same number or was planted there; a link is removed, not
     // followed. Anything unlink cannot remove (a directory) makes the
@@ -56,6 +62,13 @@ bool writeAtomicFile(AtomicFile& file, std::string_view bytes) {
         }
         data += written;
         left -= static_cast<std::size_t>(written);
+        file.size += static_cast<std::uint64_t>(written);
+    }
+    // A few megabytes at a time go on their way to the disk while the rest
+    // is written, so the commit's sync waits only for the last of them.
+    if (file.size - file.writtenBack >= writebackBytes) {
+        startFileWriteback(file.fd, file.writtenBack, file.size - file.writtenBack);
+        file.writtenBack = file.size;
     }
     return true;
 }
@@ -71,7 +84,19 @@ bool commitAtomicFile(AtomicFile& file) {
         file.error = std::move(stored);
         return false;
     }
-    if (rename(file.temporary.c_str(), file.path.c_str()) != 0) return fail(file);
+    // A second name for the old file, so that the rename does not free it.
+    // Without one (no old file, a system without hard links) the rename
+    // frees it as usual.
+    if (file.keepReplaced) {
+        file.replaced = temporaryFilePath(file.path + ".old");
+        unlink(file.replaced.c_str());
+        if (link(file.path.c_str(), file.replaced.c_str()) != 0) file.replaced.clear();
+    }
+    if (rename(file.temporary.c_str(), file.path.c_str()) != 0) {
+        fail(file);
+        releaseReplacedFile(file);
+        return false;
+    }
     file.created = false;
     // Make the rename itself durable.
     const int folder = open(folderOf(file.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -213,6 +214,31 @@ TEST(SaveFile, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(console.keysLeft(), 0u) << "the message waits for a key";
     EXPECT_FALSE(terminationRequested());
     EXPECT_FALSE(savesListContains("kept"));
+}
+
+TEST(SaveFile, TheOldSaveIsLetGoOnceTheSaveIsSaidAndBeforeItsWait) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    scratch.write("Saves/kept.txtsave", "the old save");
+    // The copy ends at "World saved."'s wait, the message on the screen.
+    const pid_t copy = fork();
+    if (copy == 0) {
+        VirtualConsole console;
+        console.endProcessAtSleep(1000, 1);
+        SavedWorld world(makeWorld(5));
+        world.save(text, "kept");
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(copy, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "it ended at the wait";
+    EXPECT_EQ(scratch.read("Saves/kept.txtsave").substr(0, 2), "5\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("Saves"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.txtsave", "saveslist", "saveslist-lock"}));
 }
 
 TEST(SaveFile, FailedSaveDuringTerminationDoesNotWait) {

@@ -1,5 +1,6 @@
-// The file layer: temporary files of ended processes removed, and a link planted
-// at a temporary name never followed.
+// The file layer: temporary files of ended processes removed, the file a
+// commit replaced kept until it is let go, and a link planted at a temporary
+// name never followed.
 #include "core/command_line.h"
 #include "core/game.h"
 #include "menus/new_world.h"
@@ -50,7 +51,58 @@ TEST(TemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
     EXPECT_TRUE(fs::exists("Saves/keep.txtsave"));
 }
 
-namespace fs = std::filesystem;
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool replaceKeepingTheOld(AtomicFile& file, const std::string& path, const std::string& contents) {
+    file.keepReplaced = true;
+    return beginAtomicFile(file, path) && writeAtomicFile(file, contents) && commitAtomicFile(file);
+}
+
+TEST(AtomicFiles, TheReplacedFileStaysUnderALinkUntilItIsLetGo) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    scratch.write("Saves/w.txtsave", "old world");
+    AtomicFile file;
+    ASSERT_TRUE(replaceKeepingTheOld(file, "Saves/w.txtsave", "new world")) << file.error;
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), "new world");
+    ASSERT_FALSE(file.replaced.empty());
+    EXPECT_EQ(scratch.read(file.replaced), "old world") << "not freed yet";
+    releaseReplacedFile(file);
+    EXPECT_EQ(namesIn("Saves"), std::vector<std::string>{"w.txtsave"});
+    // With no old file there is nothing to keep.
+    AtomicFile fresh;
+    ASSERT_TRUE(replaceKeepingTheOld(fresh, "Saves/new.txtsave", "a world"));
+    EXPECT_TRUE(fresh.replaced.empty());
+    releaseReplacedFile(fresh);
+    EXPECT_EQ(namesIn("Saves"), (std::vector<std::string>{"new.txtsave", "w.txtsave"}));
+}
+
+TEST(AtomicFiles, KilledBeforeTheOldFileIsLetGoOnlyALinkIsLeftAndTheNextStartRemovesIt) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    scratch.write("Saves/w.txtsave", "old world");
+    const pid_t copy = fork();
+    if (copy == 0) {
+        AtomicFile file;
+        // Ended the way a kill ends it: nothing after the commit runs.
+        _exit(replaceKeepingTheOld(file, "Saves/w.txtsave", "new world") && !file.replaced.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(copy, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), "new world");
+    EXPECT_EQ(namesIn("Saves"),
+              (std::vector<std::string>{"w.txtsave", "w.txtsave.old." + std::to_string(copy) + ".tmp"}));
+    EXPECT_EQ(removeStaleTemporaryFiles("Saves"), 1);
+    EXPECT_EQ(namesIn("Saves"), std::vector<std::string>{"w.txtsave"});
+    EXPECT_EQ(scratch.read("Saves/w.txtsave"), "new world");
+}
 
 TEST(HostileFiles, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
     ScratchDirectory scratch;
