@@ -13,7 +13,8 @@
 // - opening: the save file's bytes read, plus every cell of a fresh grid
 //   written once.
 //   build/bench/player_wait_bench [RUNS]
-// 10,000 and 100,000 columns; 1,000,000 too with VORNDALE_BENCH_MILLION=1.
+// 10,000 and 100,000 columns; 1,000,000 too with VORNDALE_BENCH_MILLION=1;
+// only the widths VORNDALE_WAIT_WIDTHS lists, when it is set.
 #include "platform/memory.h"
 
 #include <algorithm>
@@ -296,6 +297,12 @@ int main(int argc, char** argv) {
     std::vector<int> widths = {10000, 100000};
     const char* million = std::getenv("VORNDALE_BENCH_MILLION");
     if (million && std::string(million) == "1") widths.push_back(1000000);
+    // Other widths, for a closer look: VORNDALE_WAIT_WIDTHS="100000 300000".
+    if (const char* chosen = std::getenv("VORNDALE_WAIT_WIDTHS")) {
+        widths.clear();
+        std::istringstream in(chosen);
+        for (int width = 0; in >> width;) widths.push_back(width);
+    }
     std::printf("| columns | leaving | first frame | leave | leave baseline | leave / baseline | open | open "
                 "baseline | open / baseline |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const int columns : widths) {
