@@ -79,6 +79,14 @@ class Game {
     }
     ~Game() {
         if (pid_ > 0) {
+            // Asked to end first, so that a profiler it runs under can write
+            // what it saw; killed if it does not.
+            kill(pid_, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 300 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+                drain();
+                usleep(10000);
+            }
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }

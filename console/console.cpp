@@ -30,6 +30,7 @@ struct ConsoleState {
     int presentedFontSize = 0;
     std::int64_t lastFlush = 0;
     std::function<void()> idleWork;
+    std::function<void()> escapeWork;
     int idleInterval = 0;
     bool inIdleWork = false;
     ConsoleSaveRequest saveRequest = ConsoleSaveRequest::None;
@@ -273,6 +274,7 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     console.presentedChanges = ~std::uint64_t{0};
     console.idleWork = nullptr;
     console.idleInterval = 0;
+    console.escapeWork = nullptr;
     console.backend = std::move(backend);
     console.lastFlush = console.backend ? console.backend->milliseconds() : 0;
     std::cout.flush();
@@ -290,6 +292,7 @@ void forgetConsoleBackend() {
     [[maybe_unused]] ConsoleBackend* dropped = console.backend.release();
     console.idleWork = nullptr;
     console.idleInterval = 0;
+    console.escapeWork = nullptr;
 }
 
 std::int64_t consoleMilliseconds() {
@@ -319,6 +322,15 @@ void runConsoleIdleWork() {
     }
     console.inIdleWork = false;
     flushConsole();
+}
+
+void setConsoleEscapeWork(std::function<void()> work) {
+    state().escapeWork = std::move(work);
+}
+
+void runConsoleEscapeWork() {
+    ConsoleState& console = state();
+    if (console.escapeWork && !console.terminating) console.escapeWork();
 }
 
 void requestConsoleSave(ConsoleSaveRequest request) {

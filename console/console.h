@@ -109,6 +109,14 @@ void setConsoleIdleWork(std::function<void()> work, int intervalMs);
 int consoleIdleInterval();
 // Called by a backend whose wait for a key has lasted the interval.
 void runConsoleIdleWork();
+// Work to begin as soon as an Escape arrives that may stand alone: a
+// terminal sends Alt+letter as an Escape and the letter, so its backend
+// waits a moment to know, and what a lone Escape will need can start
+// meanwhile. It must be harmless when the Escape turns out not to be one. An
+// empty function turns it off.
+void setConsoleEscapeWork(std::function<void()> work);
+// Called by a backend that has an Escape and waits to see what follows it.
+void runConsoleEscapeWork();
 // A backend asks for the open world to be saved at the next autosave tick,
 // between keys of play: `Soon` where the program may be ended soon without a
 // signal (a web page being hidden), whatever the interval; `Answered` where

@@ -90,8 +90,10 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
             if (consoleFontSize() == playFontSize) notice.show(session.savingWarning(), s);
         },
         1000);
+    setConsoleEscapeWork([&] { session.escapeArrived(); });
     const auto stop = [] {
         setConsoleIdleWork(nullptr, 0);
+        setConsoleEscapeWork(nullptr);
         setConsoleWarning({}, -1);
     };
     try {

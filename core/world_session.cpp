@@ -74,6 +74,16 @@ void WorldSession::tick() {
     journal_.holdRewrites(autosave_.job.running());
 }
 
+void WorldSession::escapeArrived() {
+    // Between keys of play only, and only what the file does not hold yet.
+    if (journal_.keyInProgress() || autosave_.job.running()) return;
+    if (journal_.entries() == 0 && autosave_.worldSaved && autosave_.failure.empty()) return;
+    const std::size_t entries = journal_.entries();
+    autosaveNow(autosave_, autosaveWork());
+    if (autosave_.job.running()) snapshotEntries_ = entries;
+    journal_.holdRewrites(autosave_.job.running());
+}
+
 void WorldSession::beforeKey() {
     tick();
     keyX_ = state_->PosX;

@@ -50,6 +50,13 @@ class WorldSession {
     // While a key is awaited, about once a second: an autosave that is due
     // (not inside a key of play), the journal synced.
     void idle();
+    // An Escape has come between keys of play, and the terminal waits a
+    // moment to know whether it stands alone (and leaves the world) or
+    // begins Alt+letter: the leaving save starts meanwhile, as an autosave
+    // in the background, which the leave then takes. Where autosaves are off
+    // nothing is done; where the Escape was not one, the autosave is one
+    // like any other.
+    void escapeArrived();
     // What is wrong with saving, for the line under the play screen: a
     // failed autosave or a journal that cannot be written; empty when
     // nothing is.

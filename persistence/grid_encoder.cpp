@@ -4,8 +4,10 @@
 #include "persistence/row_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -144,23 +146,70 @@ std::uint32_t continuingSimd(const BlockId* column, const BlockId* previous) {
 constexpr bool simdBuilt = false;
 #endif
 
+// Where a stretch of a block's columns begins and ends. A stretch that
+// begins after column 0 starts every row's run there; one that ends before
+// the last column leaves every row's last run open (`open`), for the
+// stretch after it to close or carry on.
+struct Stretch {
+    int from = 0;
+    int to = 0;
+    // The stream (0 or 1) its texts go to.
+    int stream = 0;
+};
+
+// What a stretch leaves at its end when it stops short of the last column:
+// each row's last run, not yet written.
+struct OpenRuns {
+    std::array<BlockId, gridBlockRows> id{};
+    std::array<int, gridBlockRows> start{};
+};
+
+// What a stretch that begins after column 0 wrote first in each row: its
+// first run, which may carry on the run the stretch before left open.
+struct FirstRuns {
+    std::array<BlockId, gridBlockRows> id{};
+    std::array<int, gridBlockRows> length{};
+    std::array<std::uint32_t, gridBlockRows> bytes{};
+};
+
 template <std::uint32_t (*continuing)(const BlockId*, const BlockId*)>
-bool encode(Map map, int Xsize, GridBlock& block, std::string_view lineEnd) {
+bool encode(Map map, int Xsize, GridBlock& block, std::string_view lineEnd, const Stretch& stretch,
+            OpenRuns* open, FirstRuns* first) {
     const int top = block.top;
     if (top < 0 || top + gridBlockRows > Ysize || block.skip < 0 || block.skip >= gridBlockRows ||
-        Xsize < 1 || 5 + lineEnd.size() > tokenRoom)
+        Xsize < 1 || 5 + lineEnd.size() > tokenRoom || stretch.from < 0 || stretch.from >= stretch.to ||
+        stretch.to > Xsize)
         std::abort();
     // The rows this block writes; the ones before `skip` belong to the block
     // before it.
     const std::uint32_t rowsOfBlock = ~std::uint32_t{0} << block.skip;
+    // Rows whose first run is still to be written (only where it is noted).
+    std::uint32_t firstToWrite = first ? rowsOfBlock : 0;
     std::array<int, gridBlockRows> starts{};
-    block.clear();
-    const BlockId* previous = map[0] + top;
-    for (int x = 1; x < Xsize; ++x) {
+    starts.fill(stretch.from);
+    const int base = stretch.stream * gridBlockRows;
+    block.clear(stretch.stream);
+    const auto writeEnded = [&](int r, BlockId id, int x) {
+        char* out = block.room(base + r, tokenRoom);
+        if (!out) return false;
+        const int length = x - starts[static_cast<std::size_t>(r)];
+        const std::size_t bytes = writeRun(out, id, length);
+        block.advance(base + r, bytes);
+        if (firstToWrite & (std::uint32_t{1} << r)) {
+            firstToWrite &= ~(std::uint32_t{1} << r);
+            first->id[static_cast<std::size_t>(r)] = id;
+            first->length[static_cast<std::size_t>(r)] = length;
+            first->bytes[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(bytes);
+        }
+        starts[static_cast<std::size_t>(r)] = x;
+        return true;
+    };
+    const BlockId* previous = map[stretch.from] + top;
+    for (int x = stretch.from + 1; x < stretch.to; ++x) {
         // Columns lie 600 bytes apart, too far for the processor to fetch
         // ahead by itself.
         // A column's 32 cells (64 bytes) mostly straddle two cache lines.
-        if (x + prefetchDistance < Xsize) {
+        if (x + prefetchDistance < stretch.to) {
             const BlockId* ahead = map[x + prefetchDistance] + top;
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + gridBlockRows - 1);
@@ -170,24 +219,32 @@ bool encode(Map map, int Xsize, GridBlock& block, std::string_view lineEnd) {
         while (ended != 0) {
             const int r = std::countr_zero(ended);
             ended &= ended - 1;
-            char* out = block.room(r, tokenRoom);
-            if (!out) return false;
-            block.advance(r, writeRun(out, previous[r], x - starts[static_cast<std::size_t>(r)]));
-            starts[static_cast<std::size_t>(r)] = x;
+            if (!writeEnded(r, previous[r], x)) return false;
         }
         previous = column;
     }
+    if (stretch.to < Xsize) {
+        for (int r = block.skip; r < gridBlockRows; ++r) {
+            open->id[static_cast<std::size_t>(r)] = previous[r];
+            open->start[static_cast<std::size_t>(r)] = starts[static_cast<std::size_t>(r)];
+        }
+        return true;
+    }
     for (int r = block.skip; r < gridBlockRows; ++r) {
-        char* out = block.room(r, tokenRoom);
-        if (!out) return false;
-        block.advance(r, writeRun(out, previous[r], Xsize - starts[static_cast<std::size_t>(r)]));
-        out = block.room(r, tokenRoom);
+        if (!writeEnded(r, previous[r], Xsize)) return false;
+        char* out = block.room(base + r, tokenRoom);
         if (!out) return false;
         std::copy_n("-1000", 5, out);
         std::memcpy(out + 5, lineEnd.data(), lineEnd.size());
-        block.advance(r, 5 + lineEnd.size());
+        block.advance(base + r, 5 + lineEnd.size());
     }
     return true;
+}
+
+bool encodeStretch(Map map, int Xsize, GridBlock& block, std::string_view lineEnd, bool simd,
+                   const Stretch& stretch, OpenRuns* open, FirstRuns* first) {
+    return simd ? encode<continuingSimd>(map, Xsize, block, lineEnd, stretch, open, first)
+                : encode<continuingScalar>(map, Xsize, block, lineEnd, stretch, open, first);
 }
 
 } // namespace
@@ -209,9 +266,15 @@ void GridBlock::reserve(std::size_t budget) {
 }
 
 void GridBlock::clear() {
-    chunksUsed_ = 0;
+    chunksUsed_.store(0, std::memory_order_relaxed);
     first_.fill(noChunk);
     cursors_.fill(Cursor{});
+}
+
+void GridBlock::clear(int stream) {
+    const auto from = static_cast<std::size_t>(stream) * gridBlockRows;
+    std::fill_n(first_.begin() + static_cast<std::ptrdiff_t>(from), gridBlockRows, noChunk);
+    std::fill_n(cursors_.begin() + static_cast<std::ptrdiff_t>(from), gridBlockRows, Cursor{});
 }
 
 void GridBlock::closeChunk(const Cursor& cursor) {
@@ -221,9 +284,11 @@ void GridBlock::closeChunk(const Cursor& cursor) {
 }
 
 bool GridBlock::nextChunk(int r) {
-    if (chunksUsed_ >= chunkCount_) return false;
+    // The two streams of a block take chunks from one buffer, each from its
+    // own thread.
+    const std::uint32_t chunk = chunksUsed_.fetch_add(1, std::memory_order_relaxed);
+    if (chunk >= chunkCount_) return false;
     Cursor& cursor = cursors_[static_cast<std::size_t>(r)];
-    const std::uint32_t chunk = chunksUsed_++;
     closeChunk(cursor);
     if (cursor.chunk == noChunk)
         first_[static_cast<std::size_t>(r)] = chunk;
@@ -254,8 +319,8 @@ bool gridEncoderHasSimd() {
 
 bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::string_view lineEnd, bool simd) {
     gridBlockRowsOf(index, block.top, block.skip);
-    return simd ? encode<continuingSimd>(map, Xsize, block, lineEnd)
-                : encode<continuingScalar>(map, Xsize, block, lineEnd);
+    block.clear();
+    return encodeStretch(map, Xsize, block, lineEnd, simd, Stretch{0, Xsize, 0}, nullptr, nullptr);
 }
 
 std::size_t gridBlockBudget(int Xsize) {
@@ -277,10 +342,9 @@ int gridEncoderThreads() {
 
 namespace {
 
-struct Encoded {
-    bool whole = false;
-    std::exception_ptr failure;
-};
+// Narrower grids are encoded on one thread: the second would cost more to
+// start than it saves.
+constexpr int minSplitColumns = 2048;
 
 class GridPipeline {
   public:
@@ -291,71 +355,171 @@ class GridPipeline {
         for (GridBlock& block : blocks_) block.reserve(gridBlockBudget(Xsize));
     }
 
-    bool run(int threads) {
-        for (int index = 0; index < gridBlockCount; index += 2) {
-            const bool pair = index + 1 < gridBlockCount;
-            Encoded second;
-            std::thread helper;
-            if (pair && threads > 1) {
-                try {
-                    helper = std::thread([&] { second = encodeCaught(index + 1, blocks_[1]); });
-                } catch (const std::system_error&) {
-                    // No thread to be had (the browser has none): one after the other.
-                }
+    // `fixedSplit` 0 lets the share move; otherwise the helper takes the
+    // columns from it on, throughout.
+    bool run(int threads, int fixedSplit = 0) {
+        if (threads < 2 || Xsize_ < 2 || (fixedSplit == 0 && Xsize_ < minSplitColumns)) return runAlone();
+        fixedSplit_ = fixedSplit;
+        for (int index = 0; index < std::min(2, gridBlockCount); ++index)
+            prepare(index, fixedSplit != 0 ? fixedSplit : Xsize_ / 2);
+        std::thread helper;
+        try {
+            helper = std::thread([this] { helperLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (the browser has none): one alone.
+            return runAlone();
+        }
+        // The helper is let go and joined whatever happens here.
+        struct Joiner {
+            GridPipeline& pipeline;
+            std::thread& thread;
+            ~Joiner() {
+                pipeline.stop_.store(true);
+                pipeline.written_.store(gridBlockCount + 1);
+                pipeline.written_.notify_all();
+                if (thread.joinable()) thread.join();
             }
-            // The helper is joined whatever happens here.
-            struct Joiner {
-                std::thread& thread;
-                ~Joiner() {
-                    if (thread.joinable()) thread.join();
-                }
-            } joiner{helper};
-            const Encoded first = encodeCaught(index, blocks_[0]);
-            if (!handOver(index, blocks_[0], first)) return false;
-            if (!pair) continue;
-            if (helper.joinable())
-                helper.join();
-            else
-                second = encodeCaught(index + 1, blocks_[1]);
-            if (!handOver(index + 1, blocks_[1], second)) return false;
+        } joiner{*this, helper};
+        return runShared();
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    // The helper's share of a block, as it left it.
+    struct HelperResult {
+        bool whole = false;
+        std::exception_ptr failure;
+        double seconds = 0;
+    };
+
+    bool runAlone() {
+        for (int index = 0; index < gridBlockCount; ++index) {
+            GridBlock& block = blocks_[0];
+            const bool whole = encodeGridBlock(map_, Xsize_, index, block, lineEnd_, simd_);
+            if (!handOver(index, block, whole, Xsize_)) return false;
         }
         return true;
     }
 
-  private:
-    Encoded encodeCaught(int index, GridBlock& block) {
-        Encoded encoded;
-        try {
-            encoded.whole = encodeGridBlock(map_, Xsize_, index, block, lineEnd_, simd_);
-        } catch (...) {
-            encoded.failure = std::current_exception();
-        }
-        return encoded;
+    // Block `index` made ready in its buffer (free by now), shared at `split`.
+    void prepare(int index, int split) {
+        GridBlock& block = blocks_[static_cast<std::size_t>(index % 2)];
+        gridBlockRowsOf(index, block.top, block.skip);
+        block.clear();
+        splits_[static_cast<std::size_t>(index)] = split;
     }
 
-    bool handOver(int index, GridBlock& block, const Encoded& encoded) {
-        if (encoded.failure) std::rethrow_exception(encoded.failure);
+    void helperLoop() {
+        for (int index = 0; index < gridBlockCount; ++index) {
+            // Its buffer is free once the block two before is handed on.
+            for (int written = written_.load(); written < index - 1; written = written_.load())
+                written_.wait(written);
+            if (stop_.load()) return;
+            const auto parity = static_cast<std::size_t>(index % 2);
+            HelperResult& result = helperResults_[parity];
+            result = HelperResult{};
+            const Clock::time_point start = Clock::now();
+            try {
+                result.whole = encodeStretch(map_, Xsize_, blocks_[parity], lineEnd_, simd_,
+                                             Stretch{splits_[static_cast<std::size_t>(index)], Xsize_, 1},
+                                             nullptr, &firstRuns_[parity]);
+            } catch (...) {
+                result.failure = std::current_exception();
+            }
+            result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            helperDone_.store(index + 1);
+            helperDone_.notify_all();
+        }
+    }
+
+    bool runShared() {
+        for (int index = 0; index < gridBlockCount; ++index) {
+            const auto parity = static_cast<std::size_t>(index % 2);
+            GridBlock& block = blocks_[parity];
+            const int split = splits_[static_cast<std::size_t>(index)];
+            Clock::time_point start = Clock::now();
+            const bool firstWhole = encodeStretch(map_, Xsize_, block, lineEnd_, simd_, Stretch{0, split, 0},
+                                                  &openRuns_[parity], nullptr);
+            const double firstSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            for (int done = helperDone_.load(); done < index + 1; done = helperDone_.load())
+                helperDone_.wait(done);
+            const HelperResult& helper = helperResults_[parity];
+            if (helper.failure) std::rethrow_exception(helper.failure);
+            start = Clock::now();
+            if (!handOver(index, block, firstWhole && helper.whole, split)) return false;
+            const double handOverSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (index + 2 < gridBlockCount)
+                prepare(index + 2, fixedSplit_ != 0
+                                       ? fixedSplit_
+                                       : nextSplit(split, firstSeconds, handOverSeconds, helper.seconds));
+            written_.store(index + 1);
+            written_.notify_all();
+        }
+        return true;
+    }
+
+    // Where the shares should meet so that this thread's columns and the
+    // handing on take as long as the helper's columns, from what they took
+    // for the last block; half way there, and never past a quarter of the
+    // columns from either end.
+    int nextSplit(int split, double first, double handOver, double helper) const {
+        const double firstRate = first / split;
+        const double helperRate = helper / (Xsize_ - split);
+        if (!(firstRate > 0) || !(helperRate > 0)) return split;
+        const double balanced = (Xsize_ * helperRate - handOver) / (firstRate + helperRate);
+        const double moved = (split + balanced) / 2;
+        return std::clamp(static_cast<int>(moved), Xsize_ / 4, Xsize_ - Xsize_ / 4);
+    }
+
+    // Block `index`'s rows handed on in order. Shared at `split` (below the
+    // width), each row is the first stream's text, the run the two shares
+    // meet in, and the second stream's text after its first run when that run
+    // carried on the first share's last.
+    bool handOver(int index, GridBlock& block, bool whole, int split) {
         int top = 0;
         int skip = 0;
         gridBlockRowsOf(index, top, skip);
+        const auto parity = static_cast<std::size_t>(index % 2);
+        const auto pass = [&](int r) {
+            return [this, top, r](std::string_view piece) { return row_(top + r, piece); };
+        };
         std::string slow;
         for (int r = skip; r < gridBlockRows; ++r) {
-            if (encoded.whole) {
-                if (!block.forEachPiece(r, [&](std::string_view piece) { return row_(top + r, piece); }))
+            if (!whole) {
+                // Rows of more short runs than a block's room holds: one at a
+                // time. Handed on in pieces, so a row takes no more memory
+                // than a chunk.
+                slow.clear();
+                const auto piece = [&](std::string& text) {
+                    const bool more = row_(top + r, text);
+                    text.clear();
+                    return more;
+                };
+                if (!encodeRowStreaming(map_, Xsize_, top + r, lineEnd_, slow, gridChunkBytes, piece) ||
+                    !row_(top + r, slow))
                     return false;
                 continue;
             }
-            // Rows of more short runs than a block's room holds: one at a time.
-            // Handed on in pieces, so a row takes no more memory than a chunk.
-            slow.clear();
-            const auto piece = [&](std::string& text) {
-                const bool more = row_(top + r, text);
-                text.clear();
-                return more;
-            };
-            if (!encodeRowStreaming(map_, Xsize_, top + r, lineEnd_, slow, gridChunkBytes, piece) ||
-                !row_(top + r, slow))
-                return false;
+            if (!block.forEachPiece(r, pass(r))) return false;
+            if (split >= Xsize_) continue;
+            const auto row = static_cast<std::size_t>(r);
+            const OpenRuns& open = openRuns_[parity];
+            const FirstRuns& first = firstRuns_[parity];
+            const BlockId id = open.id[row];
+            const bool carriedOn = !special(id) && first.id[row] == id;
+            char meeting[tokenRoom];
+            const std::size_t meetingBytes =
+                writeRun(meeting, id, split - open.start[row] + (carriedOn ? first.length[row] : 0));
+            if (!row_(top + r, {meeting, meetingBytes})) return false;
+            std::size_t dropped = carriedOn ? first.bytes[row] : 0;
+            const bool handed = block.forEachPiece(gridBlockRows + r, [&](std::string_view piece) {
+                const std::size_t cut = std::min(dropped, piece.size());
+                dropped -= cut;
+                piece.remove_prefix(cut);
+                return piece.empty() || row_(top + r, piece);
+            });
+            if (!handed) return false;
         }
         return true;
     }
@@ -366,6 +530,17 @@ class GridPipeline {
     bool simd_;
     const std::function<bool(int, std::string_view)>& row_;
     std::array<GridBlock, 2> blocks_;
+    int fixedSplit_ = 0;
+    // Written by this thread before it lets the helper at the block.
+    std::array<int, gridBlockCount> splits_{};
+    std::array<OpenRuns, 2> openRuns_{};
+    // Written by the helper before it says the block is done.
+    std::array<FirstRuns, 2> firstRuns_{};
+    std::array<HelperResult, 2> helperResults_{};
+    // Blocks handed on, and blocks whose second share is done.
+    std::atomic<int> written_{0};
+    std::atomic<int> helperDone_{0};
+    std::atomic<bool> stop_{false};
 };
 
 } // namespace
@@ -373,4 +548,10 @@ class GridPipeline {
 bool encodeGrid(Map map, int Xsize, std::string_view lineEnd, int threads, bool simd,
                 const std::function<bool(int y, std::string_view text)>& row) {
     return GridPipeline(map, Xsize, lineEnd, simd, row).run(threads);
+}
+
+bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd, int split,
+                       const std::function<bool(int y, std::string_view text)>& row) {
+    if (split < 1 || split >= Xsize) std::abort();
+    return GridPipeline(map, Xsize, lineEnd, simd, row).run(2, split);
 }

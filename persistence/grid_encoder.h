@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,11 @@
 // A block of grid rows and their texts. The texts live in one buffer taken
 // before encoding starts, on the saving thread (the helper thread never
 // allocates, so it adds no memory the save did not count): each row a chain
-// of chunks handed out in order.
+// of chunks handed out in order. A block has two streams of texts, 32 rows
+// each (stream s's row r is text s * 32 + r), so that two threads can each
+// write the texts of their own columns.
 constexpr int gridBlockRows = 32;
+constexpr int gridBlockStreams = 2;
 constexpr std::size_t gridChunkBytes = 16384;
 class GridBlock {
   public:
@@ -29,18 +33,20 @@ class GridBlock {
 
     // Room for `budget` bytes of text, kept for the blocks after.
     void reserve(std::size_t budget);
-    // Every row empty.
+    // Every text empty, and the whole buffer free.
     void clear();
-    // Room for `bytes` (at most a chunk) after row r's end, or null when the
+    // One stream's texts empty (the buffer is freed only by clear()).
+    void clear(int stream);
+    // Room for `bytes` (at most a chunk) after text t's end, or null when the
     // buffer is used up.
-    char* room(int r, std::size_t bytes) {
-        Cursor& cursor = cursors_[static_cast<std::size_t>(r)];
-        if (static_cast<std::size_t>(cursor.end - cursor.at) < bytes && !nextChunk(r)) return nullptr;
+    char* room(int t, std::size_t bytes) {
+        Cursor& cursor = cursors_[static_cast<std::size_t>(t)];
+        if (static_cast<std::size_t>(cursor.end - cursor.at) < bytes && !nextChunk(t)) return nullptr;
         return cursor.at;
     }
-    void advance(int r, std::size_t bytes) { cursors_[static_cast<std::size_t>(r)].at += bytes; }
-    // Row r's text, piece by piece, while `piece` says so.
-    bool forEachPiece(int r, const std::function<bool(std::string_view)>& piece);
+    void advance(int t, std::size_t bytes) { cursors_[static_cast<std::size_t>(t)].at += bytes; }
+    // Text t, piece by piece, while `piece` says so.
+    bool forEachPiece(int t, const std::function<bool(std::string_view)>& piece);
 
   private:
     struct Cursor {
@@ -49,17 +55,18 @@ class GridBlock {
         std::uint32_t chunk = noChunk;
     };
     static constexpr std::uint32_t noChunk = ~std::uint32_t{0};
-    bool nextChunk(int r);
+    static constexpr std::size_t texts = static_cast<std::size_t>(gridBlockStreams) * gridBlockRows;
+    bool nextChunk(int t);
     void closeChunk(const Cursor& cursor);
 
     std::unique_ptr<char[]> buffer_;
     std::uint32_t chunkCount_ = 0;
-    std::uint32_t chunksUsed_ = 0;
-    // Per chunk: the next of its row, and the bytes it holds.
+    std::atomic<std::uint32_t> chunksUsed_{0};
+    // Per chunk: the next of its text, and the bytes it holds.
     std::unique_ptr<std::uint32_t[]> next_;
     std::unique_ptr<std::uint32_t[]> used_;
-    std::array<std::uint32_t, gridBlockRows> first_{};
-    std::array<Cursor, gridBlockRows> cursors_{};
+    std::array<std::uint32_t, texts> first_{};
+    std::array<Cursor, texts> cursors_{};
 };
 
 // How many blocks the grid's 300 rows take, and block i's rows.
@@ -79,12 +86,18 @@ bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::strin
 
 // The grid's row lines in order, handed to `row` (the row's number and a
 // piece of its text; a row may come in several pieces) as soon as each is
-// whole: blocks two at a time, the second encoded on a
-// thread of its own when `threads` is 2 (and a thread can be had). A block
-// whose text would pass its budget is encoded row by row instead. False when
-// `row` says so. Lack of memory throws std::bad_alloc.
+// whole. With `threads` 2 (and a thread to be had) every block's columns are
+// shared: the calling thread encodes the first ones and hands the rows on,
+// a helper the rest, one block ahead where it can, and the share moves so
+// that neither waits for the other. A block whose text would pass its budget
+// is encoded row by row instead. False when `row` says so. Lack of memory
+// throws std::bad_alloc.
 bool encodeGrid(Map map, int Xsize, std::string_view lineEnd, int threads, bool simd,
                 const std::function<bool(int y, std::string_view text)>& row);
+// The same on two threads with the helper's share fixed: the columns from
+// `split` on (1 to Xsize - 1), for the tests.
+bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd, int split,
+                       const std::function<bool(int y, std::string_view text)>& row);
 // 2 where the machine has two processors or more, else 1.
 int gridEncoderThreads();
 // The helper thread's stack, as large as the system gives a thread by

@@ -3,6 +3,7 @@
 #include "console/terminal_frame.h"
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -121,7 +122,10 @@ class CursesBackend : public ConsoleBackend {
         intrflush(stdscr, FALSE);
         keypad(stdscr, TRUE);
         nodelay(stdscr, TRUE);
-        set_escdelay(escapeDelayMs);
+        // The escape delay is waited here, not in curses (which would wait
+        // it inside wgetch with nothing else going on): a key's sequence
+        // that arrives whole is still one key.
+        set_escdelay(0);
         curs_set(0);
         if (has_colors()) start_color();
         sixteenColours_ = COLORS >= 16;
@@ -177,7 +181,10 @@ class CursesBackend : public ConsoleBackend {
                 // Terminals send Alt+letter as Escape and the letter at once:
                 // that is not a lone Escape (which would leave the world), and
                 // the game has no use for it.
-                if (key == 27 && followedWithinEscapeDelay()) continue;
+                if (key == 27) {
+                    runConsoleEscapeWork();
+                    if (followedWithinEscapeDelay()) continue;
+                }
                 bytes = translateCursesKey(key);
                 if (!bytes.empty()) return true;
                 continue;
@@ -208,18 +215,30 @@ class CursesBackend : public ConsoleBackend {
         flushinp();
     }
 
-    // Whether another key came within the escape delay after an Escape; it
-    // is then taken too. ncurses has waited the delay already before it gave
-    // the Escape (in keypad mode an Escape may begin a key's sequence), and
-    // holds whatever came meanwhile: a second wait would only make every
-    // Escape slower. A resize meanwhile is drawn, and the Escape stands.
+    // Whether another key comes within the escape delay after an Escape;
+    // it is then taken too, with whatever came with it (the rest of a
+    // sequence the terminal sent in pieces). A resize meanwhile is drawn,
+    // and the wait goes on; a signal ends it, and the Escape stands.
     bool followedWithinEscapeDelay() {
-        const int next = wgetch(stdscr);
-        if (next == KEY_RESIZE) {
-            if (lastModel_) present(*lastModel_, lastFontSize_);
-            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(escapeDelayMs);
+        for (;;) {
+            const int next = wgetch(stdscr);
+            if (next == KEY_RESIZE) {
+                if (lastModel_) present(*lastModel_, lastFontSize_);
+                continue;
+            }
+            if (next != ERR) {
+                for (int more = wgetch(stdscr); more != ERR; more = wgetch(stdscr))
+                    if (more == KEY_RESIZE && lastModel_) present(*lastModel_, lastFontSize_);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || noteSignal()) return false;
+            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            // Rounded up: the delay is waited whole.
+            poll(fds, wakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
         }
-        return next != ERR;
     }
     void pollSignals() override { noteSignal(); }
     int terminalRows() override { return terminalSize().first; }

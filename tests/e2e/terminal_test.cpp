@@ -204,6 +204,35 @@ TEST(EndToEnd, LeavingTakesTheAutosaveThatHoldsEveryKey) {
     EXPECT_EQ(headerLine(session.screen()), moved);
 }
 
+TEST(EndToEnd, AnEscapeStartsTheLeavingSaveWhileItWaitsAndAltAndALetterStillPlaysOn) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary, 100, 45);
+    ASSERT_EQ(createWorld(session, "esc", "300"), "");
+    ASSERT_TRUE(autosaveDone(scratch, "esc"));
+    const auto autosaved = fileStamp("Saves/esc.txtsave");
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    const std::string where = headerLine(session.screen());
+    // Alt+k: its Escape starts a save of the world as it stands, in the
+    // background; the letter makes it no lone Escape, and play goes on.
+    session.send("M-k");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(session.screen().find("Mining mode"), std::string::npos) << session.screen();
+    EXPECT_EQ(headerLine(session.screen()), where);
+    ASSERT_TRUE(autosaveDone(scratch, "esc"));
+    EXPECT_NE(fileStamp("Saves/esc.txtsave"), autosaved) << "saved while the Escape was waited on";
+    EXPECT_NE(scratch.read("Saves/esc.txtsave").find("\n5\n1\n0\n5000\n"), std::string::npos)
+        << "with the key before it";
+    // The lone Escape after another key leaves with everything.
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Building mode")) << session.screen();
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_NE(scratch.read("Saves/esc.txtsave").find("\n5\n2\n0\n5000\n"), std::string::npos)
+        << "building mode is saved";
+    EXPECT_FALSE(std::filesystem::exists("Saves/esc.journal"));
+}
+
 TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
     ScratchDirectory scratch(true);
     TerminalSession session("stty -g > before; " + binary + "; echo $? > status; stty -g > after", 100, 45);

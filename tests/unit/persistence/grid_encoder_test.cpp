@@ -56,6 +56,33 @@ TEST(GridEncoder, TheSameBytesAsAPlainWriterForAnyGrid) {
     }
 }
 
+TEST(GridEncoder, SharedBetweenTwoThreadsAtAnyColumnTheRowsAreTheSame) {
+    // Where the shares meet, a run may go on across (air, a long one), end
+    // there, or be the world border's or bedrock's tokens of their own.
+    std::mt19937 random(77);
+    const int width = 300;
+    World world = allocateWorld(width);
+    fillRandomly(world, random);
+    for (int y = 1; y < 298; y += 7)
+        for (int x = 1; x < width - 1; ++x) world.columns[x][y] = 0;
+    for (int y = 3; y < 298; y += 11)
+        for (int x = 1; x < width - 1; x += 2) world.columns[x][y] = bedrockId;
+    for (int y = 5; y < 298; y += 13)
+        for (int x = 1; x < width - 1; ++x) world.columns[x][y] = worldBorderId;
+    const std::string expected = referenceGrid(world.map(), width, "\r\n");
+    for (int split = 1; split < width; ++split) {
+        for (const bool simd : {true, false}) {
+            std::string text;
+            ASSERT_TRUE(
+                encodeGridSplitAt(world.map(), width, "\r\n", simd, split, [&](int, std::string_view piece) {
+                    text += piece;
+                    return true;
+                }));
+            ASSERT_EQ(text, expected) << "shared at column " << split << ", simd " << simd;
+        }
+    }
+}
+
 TEST(GridEncoder, AGeneratedFrameAndAMillionColumns) {
     // The frame every world has, a million columns wide, with runs here and
     // there; the rest is air the system maps as zeros.
