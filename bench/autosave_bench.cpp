@@ -37,7 +37,9 @@ void autosavePause(benchmark::State& state) {
 
         Autosave autosave;
         beginAutosaves(autosave, 1);
-        const AutosaveWork work = [&](const std::function<void()>&) { return saveBenchWorld(w, width); };
+        const AutosaveWork work = [&](const std::function<void()>&) {
+            return BackgroundResult{saveBenchWorld(w, width), {}};
+        };
         // The autosave itself, then the next key: a cell changes and the
         // finished autosave is looked for.
         start = BenchClock::now();

@@ -4,8 +4,10 @@
 #include "console/loading_screen.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
+#include "platform/files.h"
 
 #include <algorithm>
+#include <utility>
 
 WorldSession::~WorldSession() {
     // A session left without close (a test, an exception): nothing of it
@@ -25,10 +27,16 @@ AutosaveWork WorldSession::autosaveWork() {
     // the file on disk, with the keys of play since the snapshot.
     // Its steps are the loading screen's, for a player who leaves while it
     // runs.
+    // The old file's space is freed after the game has its answer: a player
+    // who leaves waits for that answer.
     return [&s, &world, record = journal_.saveStep(true)](const std::function<void()>& step) {
-        return saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
-                                s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
-                                world.biomes(), record, step);
+        BackgroundResult result;
+        std::string replaced;
+        result.failure = saveWorldQuietly(world.map(), s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory,
+                                          s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
+                                          world.biomes(), record, step, &replaced);
+        if (!replaced.empty()) result.afterwards = [replaced] { removeFile(replaced); };
+        return result;
     };
 }
 
@@ -127,10 +135,17 @@ bool WorldSession::closeOnAutosave(SaveOutcome& saved) {
     };
     showUpTo(1);
     const std::uint64_t before = autosave_.succeeded;
+    // The journal is not moved on to it: the journal goes once the player
+    // is told, and its last record names the file already.
+    const std::function<void()> onSaved = std::exchange(autosave_.onSaved, nullptr);
     // The last picture waits for the file to be in place.
     finishAutosave(autosave_, [&](int steps) { showUpTo(std::min(steps, pictures - 1)); });
-    if (running && autosave_.succeeded == before) return false;
-    if (autosave_.succeeded == 0 || journal_.entries() > 0) return false;
+    autosave_.onSaved = onSaved;
+    if (running && autosave_.succeeded == before) {
+        // It failed: the journal stays where it was, and the world is saved
+        // whole.
+        return false;
+    }
     showUpTo(pictures);
     saved = announceSaved(s.text, s.worldName, s.worldDirectory);
     return true;

@@ -212,13 +212,16 @@ SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
 std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
                              const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
                              std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
-                             const BeforeReplace& beforeReplace, const std::function<void()>& progress) {
+                             const BeforeReplace& beforeReplace, const std::function<void()>& progress,
+                             std::string* replaced) {
     if (!playableWorldName(worldName) || worldDirectory != saveFilePath(worldName))
         return "\"" + worldName + "\": " + std::strerror(EINVAL);
     AtomicFile file;
+    file.keepReplaced = replaced != nullptr;
     if (!writeWorldFile(file, worldDirectory, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot,
                         mineSpeed, biomeMap, progress, beforeReplace))
         return file.error;
+    if (replaced) *replaced = file.replaced;
     std::string error;
     try {
         if (!addToSavesList({worldName}, error)) return error;

@@ -48,9 +48,11 @@ SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
 // The same save with nothing drawn and nothing waited for, for saves made
 // while play goes on: the save file, then the saves list. `progress` (if
 // any) is called where a save would draw its loading screen, 100 times in
-// all. Returns the reason it failed, empty after a good save.
+// all. With `replaced` the file the save replaces is kept under a link,
+// whose path is put there, for the caller to remove when freeing its space
+// costs nobody a wait. Returns the reason it failed, empty after a good save.
 std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, int PosX, int PosY,
                              const InventorySlots& Inventory, const std::string& worldDirectory, int wasdmode,
                              std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
                              const BeforeReplace& beforeReplace = {},
-                             const std::function<void()>& progress = {});
+                             const std::function<void()>& progress = {}, std::string* replaced = nullptr);

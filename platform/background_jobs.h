@@ -14,12 +14,24 @@ struct BackgroundJob {
     int resultPipe = -1;
     // Steps the job has reported, in memory it shares with the game.
     std::atomic<int>* steps = nullptr;
+    // What it has said so far.
+    std::string answer;
+    // A job that has answered and is letting go of something still.
+    long finishing = -1;
     bool running() const { return process > 0; }
 };
 
+// What a job leaves: its failure (empty for success), and what it does once
+// the game has been told (letting go of what is no longer needed, off the
+// path of a player who waits for the answer).
+struct BackgroundResult {
+    std::string failure;
+    std::function<void()> afterwards;
+};
+
 // The work of a job: it calls `step` as it goes (how far it has got, for the
-// game to show while it waits), and returns its failure, empty for success.
-using BackgroundWork = std::function<std::string(const std::function<void()>& step)>;
+// game to show while it waits).
+using BackgroundWork = std::function<BackgroundResult(const std::function<void()>& step)>;
 
 enum class BackgroundJobState { Idle, Running, Succeeded, Failed };
 
@@ -30,8 +42,8 @@ enum class BackgroundJobState { Idle, Running, Succeeded, Failed };
 // no fork (Windows, the browser) the work is done at once, in the game.
 bool startBackgroundJob(BackgroundJob& job, const BackgroundWork& work, std::string& error,
                         const std::function<void()>& apart = {});
-// Looks without waiting. A finished job is collected: Succeeded, or Failed
-// with its reason in `failure`.
+// Looks without waiting. A job that has answered is collected: Succeeded,
+// or Failed with its reason in `failure`.
 BackgroundJobState pollBackgroundJob(BackgroundJob& job, std::string& failure);
 // The same, waiting for a running job to end: at most `timeoutMs`
 // milliseconds when it is not negative (Running if it has not ended then).

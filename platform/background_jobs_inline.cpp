@@ -28,14 +28,15 @@ bool startBackgroundJob(BackgroundJob& job, const BackgroundWork& work, std::str
         error = std::strerror(EBUSY);
         return false;
     }
-    std::string failure;
+    BackgroundResult result;
     try {
         // Done before anyone could look at its steps.
-        failure = work([] {});
+        result = work([] {});
     } catch (const std::bad_alloc&) {
-        failure = std::strerror(ENOMEM);
+        result.failure = std::strerror(ENOMEM);
     }
-    finished() = {true, failure};
+    if (result.afterwards) result.afterwards();
+    finished() = {true, result.failure};
     job.process = 1;
     return true;
 }

@@ -37,8 +37,10 @@ struct OpenWorld {
     }
     AutosaveWork work(const std::string& name) {
         return [this, name](const std::function<void()>&) {
-            return saveWorldQuietly(world.map(), name, world.width, PosX, PosY, inventory,
-                                    "Saves/" + name + ".txtsave", 1, 99, 3, 5000, world.biomes());
+            return BackgroundResult{saveWorldQuietly(world.map(), name, world.width, PosX, PosY, inventory,
+                                                     "Saves/" + name + ".txtsave", 1, 99, 3, 5000,
+                                                     world.biomes()),
+                                    {}};
         };
     }
 };
@@ -228,7 +230,7 @@ TEST(Autosave, ALeavingPlayerWaitingForOneSeesItsStepsAsItMakesThem) {
             step();
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
-        return std::string();
+        return BackgroundResult{};
     });
     std::vector<int> seen;
     finishAutosave(autosave, [&seen](int steps) { seen.push_back(steps); });
@@ -247,7 +249,7 @@ TEST(Autosave, OneThatFailsWhileWaitedForIsAFailure) {
     beginAutosaves(autosave, 300);
     autosaveNow(autosave, [](const std::function<void()>&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        return std::string("No space left on device");
+        return BackgroundResult{"No space left on device", {}};
     });
     finishAutosave(autosave, [](int) {});
     EXPECT_FALSE(autosave.job.running());
