@@ -29,7 +29,7 @@ World allocateWorld(int Xsize) {
     world.cells.resize(columnCount * Ysize);
     world.columns.resize(columnCount);
     for (std::size_t x = 0; x < columnCount; ++x) world.columns[x] = world.cells.data() + x * Ysize;
-    world.biomeMap.assign(columnCount, 0);
+    world.biomeMap.resize(columnCount);
     return world;
 }
 

@@ -71,8 +71,10 @@ using GridCells = std::vector<BlockId, ZeroedAllocator<BlockId>>;
 // points into it so that routines can keep addressing map[x][y].
 struct World {
     GridCells cells;
-    std::vector<BlockId*> columns;
-    std::vector<std::int16_t> biomeMap;
+    // Taken as the cells are: a wide world's column pointers and biome map
+    // are megabytes, which fresh small pages would cost a fault each 4 KiB.
+    std::vector<BlockId*, ZeroedAllocator<BlockId*>> columns;
+    std::vector<std::int16_t, ZeroedAllocator<std::int16_t>> biomeMap;
     int width = 0;
 
     Map map() const { return columns.data(); }

@@ -30,8 +30,11 @@ bool memoryFits(std::initializer_list<std::size_t> blocks) {
 namespace {
 
 constexpr std::size_t hugePage = std::size_t{2} << 20;
-// Smaller grids gain nothing from huge pages and are better left to calloc.
-constexpr std::size_t mappedFrom = 4 * hugePage;
+// From one huge page on, a block is mapped on its own: each fresh small
+// page costs a fault when it is first written (some 8 microseconds on a
+// virtual machine, 12 ms for a world of 10,000 columns), and calloc would
+// hand out memory the heap used before, cleared page by page.
+constexpr std::size_t mappedFrom = hugePage;
 
 } // namespace
 

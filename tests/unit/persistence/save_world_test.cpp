@@ -184,7 +184,8 @@ TEST(SaveFile, BiomeRunsEndingAtEitherLastColumnLoadAlike) {
         scratch.write("Saves/b.txtsave", head + biomes);
         SavedWorld loaded(allocateWorld(5));
         ASSERT_TRUE(loaded.load(text, "b"));
-        EXPECT_EQ(loaded.world.biomeMap, (std::vector<std::int16_t>{0, 3, 0, 0, 0}));
+        EXPECT_EQ(std::vector<std::int16_t>(loaded.world.biomeMap.begin(), loaded.world.biomeMap.end()),
+                  (std::vector<std::int16_t>{0, 3, 0, 0, 0}));
     }
     // A short biome section leaves plains; a slot line "5 3 1 47 {}" is cactus.
     std::string slots = "5 3 1 47 {}\n\n";
@@ -195,7 +196,8 @@ TEST(SaveFile, BiomeRunsEndingAtEitherLastColumnLoadAlike) {
     EXPECT_EQ(loaded.inventory[0].itemID, 5);
     EXPECT_EQ(loaded.inventory[0].itemCount, 3);
     EXPECT_EQ(loaded.inventory[0].itemName, "Cactus");
-    EXPECT_EQ(loaded.world.biomeMap, (std::vector<std::int16_t>{0, 3, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::int16_t>(loaded.world.biomeMap.begin(), loaded.world.biomeMap.end()),
+              (std::vector<std::int16_t>{0, 3, 0, 0, 0}));
 }
 
 TEST(SaveFile, AFailedSaveKeepsTheOldFileAndSaysSo) {
