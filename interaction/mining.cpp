@@ -90,8 +90,10 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     // long after it is released.
     discardKeysTypedAhead();
     map[blockX][blockY] = 0;
-    // Plants go with the block they stand on; water stays where it is.
-    if (blockY > 0 && map[blockX][blockY - 1] <= -6 && map[blockX][blockY - 1] >= -16)
+    // Whatever passable thing stands on the block goes with it (the plants,
+    // and any other negative id the give command placed); water stays where
+    // it is.
+    if (blockY > 0 && map[blockX][blockY - 1] < 0 && map[blockX][blockY - 1] != waterId)
         map[blockX][blockY - 1] = 0;
 
     InventorySlot& taken = Inventory[static_cast<std::size_t>(slot)];

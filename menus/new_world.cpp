@@ -74,7 +74,10 @@ void askForName(std::string& worldName, const TextTable& text) {
         std::cout << std::string(messageWidth, ' ') << '\n' << blankLine;
         setConsoleCursorPosition(0, 3);
         messageWidth = blankLine.size();
-        const NameProbe probe = probeWorldName(worldName);
+        // A name too long for a new world is given no file and no lock: only
+        // its characters are looked at.
+        const bool tooLong = !newWorldNameFits(worldName);
+        const NameProbe probe = tooLong ? checkWorldNameCharacters(worldName) : probeWorldName(worldName);
         const bool probeOk = probe.outcome == NameProbe::Outcome::Accepted;
         const std::string nameRowBlank(echoWidth, ' ');
         if (!probeOk) {
@@ -87,15 +90,12 @@ void askForName(std::string& worldName, const TextTable& text) {
             messageWidth = std::max(messageWidth, messageColumns(message));
             setConsoleCursorPosition(0, 3);
         }
-        if (!worldNameFits(worldName)) {
+        if (tooLong) {
             setConsoleCursorPosition(0, 2);
             std::cout << nameRowBlank;
             setConsoleCursorPosition(0, 4);
             setConsoleAttribute(attribute::cyan);
             std::cout << "the world name is too long";
-            // A refused name leaves no empty save file behind, and no lock held.
-            if (probe.created) removeFile(saveFilePath(worldName));
-            releaseReservedWorldName();
         } else if (probeOk) {
             validName = true;
             setConsoleCursorPosition(0, 4);
@@ -160,16 +160,20 @@ void askForWidth(int& Xsize, const TextTable& text) {
 
 } // namespace
 
-NameProbe probeWorldName(const std::string& worldName) {
+NameProbe checkWorldNameCharacters(const std::string& worldName) {
     NameProbe probe;
-    // A name accepted before and then refused (too long) holds nothing.
+    // A name probed before holds nothing once another is typed.
     releaseReservedWorldName();
     // A new name also may not hide characters or be a device's on Windows.
     if (!worldNameStaysInSavesFolder(worldName) || worldNameHasHiddenCharacters(worldName) ||
-        worldNameIsDevice(worldName)) {
+        worldNameIsDevice(worldName))
         probe.outcome = NameProbe::Outcome::InvalidCharacters;
-        return probe;
-    }
+    return probe;
+}
+
+NameProbe probeWorldName(const std::string& worldName) {
+    NameProbe probe = checkWorldNameCharacters(worldName);
+    if (probe.outcome != NameProbe::Outcome::Accepted) return probe;
     const auto refuse = [&](std::string reason) {
         probe.outcome = NameProbe::Outcome::Refused;
         probe.reason = std::move(reason);

@@ -31,6 +31,9 @@ struct NameProbe {
 // (reserveWorldName) until the world is opened, so another copy of the game
 // cannot take it meanwhile.
 NameProbe probeWorldName(const std::string& worldName);
+// Only the characters of the name, with nothing made: InvalidCharacters or
+// Accepted.
+NameProbe checkWorldNameCharacters(const std::string& worldName);
 
 // The seed a typed text stands for: its leading number, 0 without one.
 std::uint32_t seedFromText(const std::string& seedText);

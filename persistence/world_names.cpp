@@ -23,6 +23,10 @@ bool worldNameFits(const std::string& name) {
     return (columns ? *columns : static_cast<int>(name.size())) <= maxWorldNameColumns;
 }
 
+bool newWorldNameFits(const std::string& name) {
+    return name.size() <= maxNewWorldNameBytes;
+}
+
 bool playableWorldName(const std::string& name) {
     return worldNameFits(name) && worldNameStaysInSavesFolder(name);
 }
@@ -48,7 +52,7 @@ std::string saveFilePath(const std::string& worldName) {
 int uploadNameProblem(const std::string& name) {
     if (!worldNameStaysInSavesFolder(name) || worldNameHasHiddenCharacters(name)) return 1;
     if (worldNameIsDevice(name)) return 4;
-    if (!worldNameFits(name)) return 2;
+    if (!newWorldNameFits(name)) return 2;
     // A world never saved yet, whose journal holds its play.
     if (journalOfNeverSavedWorld(name)) return 3;
     return 0;

@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <string>
 
-// What a name may take up on screen: the world list frames 34 columns.
+// A new world's name: 1 to 34 bytes.
+constexpr std::size_t maxNewWorldNameBytes = 34;
+// What a listed world's name may take (names saved before new names were
+// counted in bytes stay playable): 34 columns, as the world list frames
+// them, and in bytes far below what a file name may hold (with
+// ".txtsave.tmp").
 constexpr int maxWorldNameColumns = 34;
-// And in bytes, far below what a file name may hold (with ".txtsave.tmp").
 constexpr std::size_t maxWorldNameBytes = 136;
 
 // Valid UTF-8; not "." or ".."; no slash, backslash or control character;
@@ -16,6 +20,8 @@ constexpr std::size_t maxWorldNameBytes = 136;
 bool worldNameStaysInSavesFolder(const std::string& name);
 // At most maxWorldNameColumns columns and maxWorldNameBytes bytes.
 bool worldNameFits(const std::string& name);
+// At most maxNewWorldNameBytes bytes (the new world dialog, an upload).
+bool newWorldNameFits(const std::string& name);
 // Both of the above.
 bool playableWorldName(const std::string& name);
 

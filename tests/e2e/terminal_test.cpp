@@ -92,6 +92,25 @@ TEST(EndToEnd, NamesThatHideCharactersOrNameADeviceAreRefused) {
     EXPECT_TRUE(session.waitFor("Seed")) << session.screen();
 }
 
+TEST(EndToEnd, ANewNameIsAtMostThirtyFourBytesAndARefusedOneLeavesNothing) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    std::string eighteen;
+    for (int i = 0; i < 18; ++i) eighteen += "\u017C";
+    // Eighteen letters on the screen, thirty-six bytes.
+    session.type(eighteen);
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("the world name is too long")) << session.screen();
+    EXPECT_FALSE(session.waitFor("Seed", 500)) << session.screen();
+    EXPECT_TRUE(std::filesystem::is_empty("Saves")) << "no save file and no lock file";
+    session.type(eighteen.substr(2));
+    session.send("Enter");
+    EXPECT_TRUE(session.waitFor("Seed")) << session.screen();
+}
+
 TEST(EndToEnd, ControlCharactersOfASavedGlyphAreDrawnAsSpaces) {
     ScratchDirectory scratch(true);
     scratch.write("keys", "\rw\r5\r60\r\x1bw\r");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 void mine(PlayFixture& play, int x, int y) {
@@ -78,18 +80,16 @@ TEST(Mining, BarAttributesStepByStep) {
     for (int i = 0; i < 15; ++i) EXPECT_EQ(console.attributeAt(14 + i, 21), expected[i]) << i;
 }
 
-TEST(Mining, PlantsAboveGoWaterStays) {
+TEST(Mining, WhatStandsAboveGoesButWater) {
     VirtualConsole console;
     PlayFixture play;
-    play.cell(10, 199) = -8;
-    play.cell(11, 199) = -11;
-    play.cell(12, 199) = waterId;
-    mine(play, 10, 200);
-    mine(play, 11, 200);
-    mine(play, 12, 200);
-    EXPECT_EQ(play.cell(10, 199), 0);
-    EXPECT_EQ(play.cell(11, 199), 0);
-    EXPECT_EQ(play.cell(12, 199), waterId);
+    // Plants, and ids below zero that only the give command places.
+    const std::vector<BlockId> above = {-8, -11, -20, -1, -32768, waterId};
+    for (std::size_t i = 0; i < above.size(); ++i) play.cell(10 + static_cast<int>(i), 199) = above[i];
+    for (std::size_t i = 0; i < above.size(); ++i) mine(play, 10 + static_cast<int>(i), 200);
+    for (std::size_t i = 0; i + 1 < above.size(); ++i)
+        EXPECT_EQ(play.cell(10 + static_cast<int>(i), 199), 0) << above[i];
+    EXPECT_EQ(play.cell(15, 199), waterId);
 }
 
 TEST(Mining, BedrockBorderAndIdSevenAreNotMined) {

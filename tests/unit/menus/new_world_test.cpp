@@ -68,13 +68,14 @@ TEST(NewWorldDialog, RefusedNamesAreAskedAgain) {
         EXPECT_EQ(console.row(c.row), c.message);
         EXPECT_EQ(console.row(2), "");
     }
-    EXPECT_FALSE(std::filesystem::exists("Saves/" + longName + ".txtsave"));
     // Both messages for a name that is too long and cannot be a file.
     Dialog both;
     VirtualConsole console(std::string(40, '/') + "\r");
     EXPECT_THROW(both.run(), TerminationRequest);
     EXPECT_EQ(console.row(3), "the world name has invalid characters");
     EXPECT_EQ(console.row(4), "the world name is too long");
+    // A refused name leaves nothing behind: no save file, no lock file.
+    EXPECT_TRUE(std::filesystem::is_empty("Saves"));
 }
 
 TEST(NewWorldDialog, ANameWiderThanTheTerminalWrapsAndIsErasedWhole) {
@@ -178,13 +179,14 @@ TEST(NewWorldDialog, WidthMustBeANumberFromThreeToAMillion) {
     EXPECT_EQ(again.row(9), "the world width must be a number from 3 to 1000000");
 }
 
-TEST(NewWorldDialog, NamesAreMeasuredInLettersAndMustBeUtf8) {
+TEST(NewWorldDialog, NamesAreCountedInBytesAndMustBeUtf8) {
     ScratchDirectory scratch(true);
     std::filesystem::create_directory("Saves");
+    // Seventeen two-byte letters are 34 bytes; eighteen are too many.
     std::string polish34;
-    for (int i = 0; i < 34; ++i) polish34 += "ż";
+    for (int i = 0; i < 17; ++i) polish34 += "ż";
     // Near misses of device names are names like any other.
-    for (const std::string& name : {std::string("Zażółć gęślą jaźń, żółw"), polish34, std::string("Größe"),
+    for (const std::string& name : {std::string("Zażółć gęślą jaźń"), polish34, std::string("Größe"),
                                     std::string("console"), std::string("COM10"), std::string("nul nul")}) {
         SCOPED_TRACE(name);
         Dialog dialog;
@@ -199,6 +201,8 @@ TEST(NewWorldDialog, NamesAreMeasuredInLettersAndMustBeUtf8) {
     };
     for (const Refused& c :
          std::vector<Refused>{{polish34 + "ż", "the world name is too long", 4},
+                              {"wide \u4E16\u754C\u4E16\u754C\u4E16\u754C\u4E16\u754C\u4E16\u754C",
+                               "the world name is too long", 4},
                               {std::string(35, 'n'), "the world name is too long", 4},
                               {"bad\xFF\xFEname", "the world name has invalid characters", 3},
                               {"over\xC0\xAFlong", "the world name has invalid characters", 3},
