@@ -17,8 +17,10 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -52,30 +54,84 @@ class GridTokens {
     std::size_t count_ = 0;
 };
 
+// A row's cells once a run of it has gone back over cells it holds: spans
+// by their first column, laid end to end from column 0.
+struct Span {
+    int end = 0;
+    BlockId id = 0;
+};
+using Spans = std::map<int, Span>;
+
+// The span holding column `at` (if any) is cut in two there.
+void cutAt(Spans& spans, int at) {
+    auto it = spans.upper_bound(at);
+    if (it == spans.begin()) return;
+    --it;
+    if (it->first < at && it->second.end > at) {
+        spans.emplace(at, it->second);
+        it->second.end = at;
+    }
+}
+
+// Cells [first, last) hold `id`, over whatever they held.
+void paint(Spans& spans, int first, int last, BlockId id) {
+    cutAt(spans, first);
+    cutAt(spans, last);
+    spans.erase(spans.lower_bound(first), spans.lower_bound(last));
+    spans.emplace(first, Span{last, id});
+}
+
 // One row of the file into row r of `rows`; false when the file breaks off
-// or holds something else than a row.
+// or holds something else than a row. The column goes on by each run's
+// count, as the file says, also back (a negative count, which stores
+// nothing): a run after it then writes over the cells it reaches. Cells
+// outside the row (before column 0 or past the last) are never written.
 bool readRow(GridTokens& in, RowBlock& rows, int y, int Xsize) {
     rows.startRow(y);
+    // Far past any row in both directions, and never near overflowing.
+    constexpr long long farOut = 1LL << 62;
     long long x = 0;
+    // Where the runs stored so far end; spans only once a run went back.
+    int reached = 0;
+    std::optional<Spans> spans;
+    const auto store = [&](long long from, long long to, BlockId id) {
+        const auto first = static_cast<int>(std::clamp<long long>(from, 0, Xsize));
+        const auto last = static_cast<int>(std::clamp<long long>(to, 0, Xsize));
+        if (first >= last) return;
+        if (!spans && first == reached) {
+            rows.addRun(first, last, id);
+            reached = last;
+            return;
+        }
+        if (!spans) {
+            spans.emplace();
+            for (const RowBlock::Run& run : rows.takeCurrentRow())
+                spans->emplace(run.start, Span{run.end, run.id});
+        }
+        // Cells between the last run and this one, had a count jumped ahead,
+        // are air, as cells no run reaches are.
+        if (first > reached) paint(*spans, reached, first, 0);
+        paint(*spans, first, last, id);
+        reached = std::max(reached, last);
+    };
     for (;;) {
         long long block = 0;
         if (!in.integer(block) || block < int16Min || block > int16Max) return false;
-        if (block == -1000) return true;
+        if (block == -1000) break;
         if (block == worldBorderId || block == bedrockId) {
-            if (x < Xsize)
-                rows.addRun(static_cast<int>(x), static_cast<int>(x) + 1, static_cast<BlockId>(block));
-            ++x;
+            store(x, x + 1, static_cast<BlockId>(block));
+            x = std::min(x + 1, farOut);
             continue;
         }
         long long count = 0;
         if (!in.integer(count)) return false;
-        // Cells past the last column are dropped, never written.
-        count = std::clamp<long long>(count, 0, Xsize);
-        const long long runEnd = std::min<long long>(x + count, Xsize);
-        if (x < runEnd)
-            rows.addRun(static_cast<int>(x), static_cast<int>(runEnd), static_cast<BlockId>(block));
-        x = std::max(x, runEnd);
+        count = std::clamp(count, -farOut, farOut);
+        if (count > 0) store(x, x + count, static_cast<BlockId>(block));
+        x = std::clamp(x + count, -farOut, farOut);
     }
+    if (spans)
+        for (const auto& [first, span] : *spans) rows.addRun(first, span.end, span.id);
+    return true;
 }
 
 // A grid as the game writes it is decoded from a cursor per row

@@ -192,6 +192,25 @@ void RowBlock::addRun(int first, int last, BlockId block) {
     ++row.runs;
 }
 
+std::vector<RowBlock::Run> RowBlock::takeCurrentRow() {
+    if (current_ < 0) std::abort();
+    Row& row = rows_[static_cast<std::size_t>(current_)];
+    const auto* records =
+        reinterpret_cast<const RunRecord*>(pools_[static_cast<std::size_t>(active_)].data());
+    std::vector<Run> runs;
+    runs.reserve(row.runs);
+    int start = 0;
+    for (std::size_t i = 0; i < row.runs; ++i) {
+        const RunRecord& record = records[row.first + i];
+        runs.push_back(Run{start, record.end, record.id});
+        start = record.end;
+    }
+    // The row's runs are the last of the pool.
+    used_ = row.first;
+    row = Row{used_, 0, 0};
+    return runs;
+}
+
 void RowBlock::finish() {
     waitForCopy();
     copyIn(active_, pending_, current_ + 1 - pending_);

@@ -73,6 +73,14 @@ class RowBlock {
     // starts where the row's last ended; anything else is a fault of the
     // caller and ends the program, as does a range outside the row.
     void addRun(int first, int last, BlockId block);
+    // The current row's runs so far, as [start, end) and id, in order; the
+    // row is left empty, to be given its runs again.
+    struct Run {
+        int start = 0;
+        int end = 0;
+        BlockId id = 0;
+    };
+    std::vector<Run> takeCurrentRow();
     // Every whole row into the grid.
     void finish();
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -79,6 +81,43 @@ TEST(LoadWorld, BrokenFilesNeverWriteOutsideTheGrid) {
     EXPECT_FALSE(missing.load(text, "missing"));
 }
 
+TEST(LoadWorld, ANegativeCountGoesBackAndTheRunsAfterItWriteOver) {
+    ScratchDirectory scratch(true);
+    const TextTable text = englishText();
+    VirtualConsole console;
+    const std::map<int, std::string> rows = {
+        // Back three columns, then two cells of 7 and the border again.
+        {5, "999 0 6 -1 -3 7 2 999 -1000"},
+        // Back before column 0: of a run from there only what lies in the row.
+        {6, "0 -10 5 12 999 -1000"},
+        // Back over the last column's border: written over.
+        {7, "999 0 6 999 -3 -2 1 2 -1000"},
+        // Back and forth over runs already cut: each cell its last writer.
+        {8, "3 8 0 -7 2 3 0 -2 5 3 0 -5 6 1 -1000"},
+        // Far out and back: cells outside are never written.
+        {9, "0 -5000000000000 2 5000000000003 -1000"},
+    };
+    std::string grid;
+    for (int y = 0; y < 300; ++y)
+        grid += (rows.count(y) ? rows.at(y) : std::string("999 0 6 999 -1000")) + "\n";
+    std::string slots;
+    for (int i = 0; i < 22; ++i) slots += "0 0 1 7 JB\n\n";
+    scratch.write("Saves/back.txtsave", "8\n" + grid + "\n2 5\n\n" + slots + "1\n0\n0\n5000\n\n0 6 ");
+    SavedWorld loaded(allocateWorld(8));
+    ASSERT_TRUE(loaded.load(text, "back"));
+    const std::map<int, std::vector<BlockId>> expected = {
+        {5, {999, 0, 0, 0, 7, 7, 999, 0}}, {6, {5, 5, 999, 0, 0, 0, 0, 0}},
+        {7, {999, 0, 0, 0, 0, 0, 1, 1}},   {8, {6, 2, 5, 5, 5, 3, 3, 3}},
+        {9, {2, 2, 2, 0, 0, 0, 0, 0}},     {10, {999, 0, 0, 0, 0, 0, 0, 999}},
+    };
+    for (const auto& [y, cells] : expected) {
+        std::vector<BlockId> row;
+        for (int x = 0; x < 8; ++x) row.push_back(loaded.world.map()[x][y]);
+        EXPECT_EQ(row, cells) << "row " << y;
+    }
+    EXPECT_EQ(loaded.PosY, 5) << "the sections after the grid are read where it ends";
+}
+
 TEST(LoadWorld, OverlongRowsAreCutAtTheLastColumn) {
     ScratchDirectory scratch(true);
     const TextTable text = englishText();
@@ -135,7 +174,7 @@ TEST(LoadWorld, AnyLayoutOfTheGridLoadsAsTheGameWroteIt) {
         {"the last row over two lines", std::string(file).replace(file.find(' ', atRow(299)), 1, "\r\n")},
         {"leading zeros", std::string(file).insert(atRow(200), "00000000")},
         {"an empty run", std::string(file).insert(atRow(100), "5 0 ")},
-        {"a run of negative length", std::string(file).insert(atRow(100), "5 -3 ")},
+        {"a run of negative length before the row's end", std::string(file).insert(endOfRow(100), "5 -3 ")},
         {"a run past the last column", std::string(file).insert(endOfRow(250), "7 5 ")},
     };
     for (const auto& [what, bytes] : cases) {
