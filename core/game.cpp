@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -325,6 +326,17 @@ void moveOldWorlds(GameState& state) {
     if (!state.movedWorlds.empty()) state.movedFrom = oldFolder;
 }
 
+// What was written to standard output reached it: 0, or 1 with the reason
+// on standard error (a full disk, a closed pipe), as command-line tools say.
+// The first write that failed left its reason in errno (cleared before).
+int standardOutputWritten() {
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::cerr << "vorndale: write error: " << std::strerror(error) << std::endl;
+    return 1;
+}
+
 } // namespace
 
 int runGame(int argc, const char* const* argv) {
@@ -333,12 +345,16 @@ int runGame(int argc, const char* const* argv) {
     case CommandLineRequest::Refused:
         std::cerr << "vorndale: " << line.error << std::endl;
         return 2;
-    case CommandLineRequest::Help:
-        std::cout << helpText(playerDataDirectory());
-        return 0;
+    case CommandLineRequest::Help: {
+        const std::string help = helpText(playerDataDirectory());
+        errno = 0;
+        std::cout << help;
+        return standardOutputWritten();
+    }
     case CommandLineRequest::Version:
-        std::cout << GameState{}.Version << std::endl;
-        return 0;
+        errno = 0;
+        std::cout << GameState{}.Version << '\n';
+        return standardOutputWritten();
     case CommandLineRequest::Play:
         break;
     }

@@ -31,6 +31,11 @@ TEST(Install, OptionsAnswerWithoutStartingTheGame) {
          {"Usage: vorndale", "Esc        save and leave the world", "/.local/share/vorndale/Saves"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
     EXPECT_FALSE(fs::exists(scratch.path() / ".local")) << "--help creates nothing";
+    // Output that cannot be written is a failure, with its reason.
+    for (const char* option : {" --help", " --version"}) {
+        EXPECT_EQ(runCommand(binary + option + " > /dev/full 2> err; echo $?"), "1\n") << option;
+        EXPECT_EQ(scratch.read("err"), "vorndale: write error: No space left on device\n") << option;
+    }
     // A mistyped language is refused before the terminal is taken over.
     EXPECT_EQ(runCommand(asPlayer(scratch.path(), binary + " --language polski 2> err; echo $?")), "2\n");
     EXPECT_NE(scratch.read("err").find("Languages/polski.txt"), std::string::npos) << scratch.read("err");
