@@ -226,22 +226,45 @@ void helpScreen(const TextTable& text) {
         clearConsole();
         hideConsoleCursor();
         const int rows = consoleRows();
-        const std::vector<HelpLine> lines = helpLines(text, consoleColumns());
+        const int columns = consoleColumns();
+        const std::vector<HelpLine> lines = helpLines(text, columns);
         // The bottom row says how to go back; the rest shows the help, a
         // part at a time when it does not fit.
-        const auto shown = static_cast<std::size_t>(std::max(1, rows - 2));
+        auto shown = static_cast<std::size_t>(std::max(1, rows - 2));
         const bool scrolling = lines.size() > shown;
+        const auto scrollHint = [&] {
+            return " " + text[messageEntry::helpScroll] + ' ' + std::to_string(first + 1) + '-' +
+                   std::to_string(first + shown) + '/' + std::to_string(lines.size());
+        };
+        const std::string goBack = " " + text[messageEntry::helpGoBack];
+        // Where the two do not fit one row (a narrow window, a phone), each
+        // takes rows of its own, its words wrapped to the width.
+        const auto footer = [&] {
+            std::vector<HelpLine> rowsOfFooter;
+            if (scrolling && columnsOf(scrollHint() + goBack) <= columns) {
+                rowsOfFooter.push_back({{scrollHint(), heading}, {goBack, title}});
+                return rowsOfFooter;
+            }
+            if (scrolling)
+                for (const std::string& line : wrapWords(scrollHint(), columns - 1))
+                    rowsOfFooter.push_back({{" " + line, heading}});
+            for (const std::string& line : wrapWords(goBack, columns - 1))
+                rowsOfFooter.push_back({{" " + line, title}});
+            return rowsOfFooter;
+        };
+        std::size_t footerRows = footer().size();
+        if (scrolling && footerRows > 1) {
+            shown = static_cast<std::size_t>(std::max(1, rows - 1 - static_cast<int>(footerRows)));
+            footerRows = footer().size();
+        }
         const std::size_t last = scrolling ? lines.size() - shown : 0;
         first = std::min(first, last);
         for (std::size_t i = 0; i < (scrolling ? shown : lines.size()); ++i)
             drawLine(lines[first + i], static_cast<int>(i));
-        HelpLine footer;
-        if (scrolling)
-            footer.push_back({" " + text[messageEntry::helpScroll] + ' ' + std::to_string(first + 1) + '-' +
-                                  std::to_string(first + shown) + '/' + std::to_string(lines.size()),
-                              heading});
-        footer.push_back({" " + text[messageEntry::helpGoBack], title});
-        drawLine(footer, scrolling ? rows - 1 : static_cast<int>(lines.size()) + 1);
+        const int footerTop =
+            scrolling ? rows - static_cast<int>(footerRows) : static_cast<int>(lines.size()) + 1;
+        int row = footerTop;
+        for (const HelpLine& line : footer()) drawLine(line, row++);
         const int key = readKeyOrResize();
         if (key == resizeKey) continue;
         // A page at a time, keeping one line of the last page in sight.

@@ -113,6 +113,33 @@ TEST(EndToEnd, TheHelpScreenInEveryLanguageAtEightyByThirty) {
     }
 }
 
+TEST(EndToEnd, TheHelpPagesWithItsFooterInANarrowTerminal) {
+    ScratchDirectory scratch(true);
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    // Some 41 columns: the game's own Windows window, a phone.
+    for (const int columns : {41, 44}) {
+        SCOPED_TRACE(columns);
+        scratch.write("Saves/saveslist", "\nw");
+        TerminalSession session(binary + " --autosave 0", columns, 34);
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("-w-")) << session.screen();
+        session.send("?");
+        ASSERT_TRUE(session.waitFor(text[messageEntry::helpGoBack])) << session.screen();
+        std::string help = session.screen();
+        EXPECT_EQ(rowOf(help, text[messageEntry::terminalTooSmall]), -1) << help;
+        EXPECT_EQ(rowOf(help, text[messageEntry::helpGoBack]), 33) << help;
+        EXPECT_GE(rowOf(help, text[messageEntry::helpScroll] + " 1-"), 31) << help;
+        // Paged to its end: the last block of the legend.
+        for (int page = 0; page < 3; ++page) session.send("s");
+        ASSERT_TRUE(session.waitFor(text[messageEntry::nameSingleCross])) << session.screen();
+        help = session.screen();
+        EXPECT_EQ(rowOf(help, text[messageEntry::terminalTooSmall]), -1) << help;
+        EXPECT_EQ(rowOf(help, text[messageEntry::helpGoBack]), 33) << help;
+    }
+}
+
 TEST(EndToEnd, AWorldListThatGrowsIsLaidOutAnewAtOnce) {
     ScratchDirectory scratch(true);
     scratch.write("Saves/saveslist", "\nn0\nn1\nn2\nn3\nn4\nn5\nn6");

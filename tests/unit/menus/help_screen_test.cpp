@@ -142,6 +142,43 @@ TEST(HelpScreen, ASmallTerminalPagesWithWAndSAndAResizeLaysItOutAnew) {
     EXPECT_EQ(back.keysLeft(), 0u);
 }
 
+TEST(HelpScreen, NarrowTerminalsPageItWithItsFooterAndTheLegendInOneColumn) {
+    ScratchDirectory scratch(true);
+    // The game's own Windows window and a phone have some 41 columns.
+    for (const char* language : {"English", "Polski", "Deutsch"}) {
+        TextTable text{};
+        loadLanguagefile(text, language);
+        for (const int columns : {30, 41, 44}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(columns) + "x34");
+            VirtualConsole console("ssssssss");
+            console.setTerminalSize(columns, 34);
+            EXPECT_THROW(helpScreen(text), TerminationRequest);
+            // Nothing reaches past the terminal's edge (which would hide the
+            // help behind the terminal's size notice), and the footer says
+            // both how to page and how to go back.
+            EXPECT_LE(console.model().usedWidth, columns);
+            // Its words wrapped where a row cannot hold them.
+            std::string bottom;
+            for (int row = 29; row < 34; ++row) bottom += console.row(row) + ' ';
+            const std::string& goBack = text[messageEntry::helpGoBack];
+            EXPECT_NE(bottom.find(text[messageEntry::helpScroll]), std::string::npos) << bottom;
+            EXPECT_NE(console.row(33).find(goBack.substr(goBack.rfind(' ') + 1)), std::string::npos)
+                << console.row(33);
+            if (columns >= 41) {
+                EXPECT_NE(console.row(33).find(goBack), std::string::npos) << console.row(33);
+            }
+            // Paged to the end, the last block is there.
+            EXPECT_GE(rowHolding(console, " " + text[messageEntry::nameSingleCross]), 0);
+        }
+        // Too narrow for two columns of blocks: one, every name beside its glyph.
+        const std::vector<HelpLine> narrow = helpLines(text, 22);
+        int names = 0;
+        for (const HelpLine& line : narrow)
+            if (line.size() == 3 && line[0].text == "  ") ++names;
+        EXPECT_EQ(names, 24);
+    }
+}
+
 TEST(HelpScreen, QuestionMarkInPlayShowsTheHelpAndAnyKeyRepaintsPlay) {
     PlayFixture play;
     {
