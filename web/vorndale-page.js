@@ -226,7 +226,7 @@
   // place of another world, nor of a name a tab is making a world of.
   const nameRefusals = {
     1: 'This file name cannot be a world name: it holds a character world names may not hold.',
-    2: 'This file name cannot be a world name: it is longer than a world name may be (34 columns).',
+    2: 'This file name cannot be a world name: it is longer than a world name may be (34 bytes).',
     3: 'A saved world has this name already.',
     4: 'This file name cannot be a world name: Windows keeps it for a device.',
   };

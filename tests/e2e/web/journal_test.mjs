@@ -165,7 +165,7 @@ try {
     (fileName, bytes) => window.vorndaleUploadWorld(fileName, new Uint8Array(bytes)), name, aSave);
   const refusals = [
     ['a\u0085b.txtsave', 'a character world names may not hold'],
-    ['\uFF21'.repeat(30) + '.txtsave', 'longer than a world name may be'],
+    ['\uFF21'.repeat(12) + '.txtsave', 'longer than a world name may be'],
     ['half\uD800.txtsave', 'not valid text'],
     ['w.txtsave', 'has this name already'],
     ['../up.txtsave', 'a character world names may not hold'],
@@ -176,8 +176,9 @@ try {
   }
   const listed = await page.evaluate(() => window.VorndaleStorage.worldNames());
   check(listed.length === 1, 'and nothing of them is kept', listed.join(' '));
-  const accepted = await upload('\uFF21'.repeat(17) + '.txtsave');
-  check(accepted.startsWith('Uploaded'), 'a name of 34 columns of wide letters is taken', accepted);
+  // A new world's name is 1 to 34 bytes: eleven wide letters are 33.
+  const accepted = await upload('\uFF21'.repeat(11) + '.txtsave');
+  check(accepted.startsWith('Uploaded'), 'a name of 33 bytes of wide letters is taken', accepted);
 
   // Temporary files earlier versions of the page stored (every page's
   // process id is 42) are dropped when the page loads again.
