@@ -2,6 +2,7 @@
 
 #include "console/terminal_frame.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -326,19 +327,34 @@ int cursesColour(int windowsColour, bool sixteenColours) {
     return base + ((sixteenColours && (windowsColour & 8)) ? 8 : 0);
 }
 
+namespace {
+
+// Eight-colour terminals show a bright text colour for bold, but no bright
+// background that all of them show: xterm.js and the Linux console brighten
+// only the text, also in reverse video, and the Linux console's terminfo
+// forbids underlining coloured text. So the sixteen backgrounds become eight
+// (as console colours) chosen so that every block still looks different and
+// the empty screen stays black: the sky's bright blue as cyan (water is
+// blue), the ores' and stone's dark grey as grey, sand's yellow as the dark
+// yellow (which most terminals show as yellow, olive or brown) and dirt's
+// dark yellow as red, bright green as green (leaves keep their text bright
+// on it), white as grey, the rest as their own dark colour.
+constexpr std::array<int, 16> eightColourBackground = {0, 1, 2, 3, 4, 5, 4, 7, 7, 3, 2, 3, 4, 5, 6, 7};
+
+} // namespace
+
 TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F;
     if (sixteenColours)
         return {static_cast<short>(cursesColour(foreground, true)),
                 static_cast<short>(cursesColour(background, true)), A_NORMAL};
-    if (background & 8)
-        return {static_cast<short>(cursesColour(background & 7, false)),
-                static_cast<short>(cursesColour(foreground & 7, false)),
-                static_cast<unsigned>(A_REVERSE | A_BOLD | ((foreground & 8) ? A_UNDERLINE : A_NORMAL))};
+    const int shownBackground = eightColourBackground[static_cast<std::size_t>(background)];
+    // Text in its background's own colour is brightened, to stay in sight.
+    const bool bright = (foreground & 8) || (foreground & 7) == shownBackground;
     return {static_cast<short>(cursesColour(foreground & 7, false)),
-            static_cast<short>(cursesColour(background, false)),
-            static_cast<unsigned>((foreground & 8) ? A_BOLD : A_NORMAL)};
+            static_cast<short>(cursesColour(shownBackground, false)),
+            static_cast<unsigned>(bright ? A_BOLD : A_NORMAL)};
 }
 
 std::vector<unsigned char> translateCursesKey(int key) {

@@ -28,10 +28,9 @@ int cursesColour(int windowsColour, bool sixteenColours);
 
 // How a console attribute is drawn on a terminal: curses colour numbers and
 // attributes. With 16 colours the mapping is direct. With 8, a bright text
-// colour is bold; a bright background is drawn in reverse video with bold
-// (which most terminals show as the bright colour), the cell's text colour
-// then being underlined when it was bright. So any two looks that differ on
-// 16 colours still differ on 8.
+// colour is bold (which every such terminal shows bright), and a bright
+// background, which they do not all show, is another dark colour chosen so
+// that every block still looks different (see curses.cpp).
 struct TerminalLook {
     short foreground;
     short background;

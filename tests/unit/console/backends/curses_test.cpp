@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -107,7 +108,39 @@ TEST(CursesBackend, SecondFlushOfAnUnchangedModelWritesNoCells) {
     EXPECT_LT(third, 64u);
 }
 
-TEST(TerminalLook, SixteenColoursAreKeptAndEightStillTellEveryLookApart) {
+// How an eight-colour terminal draws a look: the colour of the background
+// and of the text, and whether an underline shows.
+struct Drawn {
+    short background;
+    short text;
+    bool underline;
+};
+enum class EightColourTerminal { XTerm, XtermJs, LinuxConsole };
+
+Drawn drawnOn(EightColourTerminal terminal, const TerminalLook& look) {
+    const bool bold = look.attributes & A_BOLD;
+    const bool reverse = look.attributes & A_REVERSE;
+    short text = look.foreground;
+    short background = look.background;
+    switch (terminal) {
+    case EightColourTerminal::XTerm:
+        // Bold brightens the text colour, then reverse video swaps the two.
+        if (bold) text = static_cast<short>(text + 8);
+        if (reverse) std::swap(text, background);
+        break;
+    case EightColourTerminal::XtermJs:
+    case EightColourTerminal::LinuxConsole:
+        // Reverse video first; bold brightens whatever is the text then.
+        if (reverse) std::swap(text, background);
+        if (bold) text = static_cast<short>(text + 8);
+        break;
+    }
+    // The Linux console's terminfo forbids underlining coloured text.
+    const bool underline = (look.attributes & A_UNDERLINE) && terminal != EightColourTerminal::LinuxConsole;
+    return {background, text, underline};
+}
+
+TEST(TerminalLook, SixteenColoursAreKeptAndEightTellEveryLookApartOnEveryTerminal) {
     EXPECT_EQ(terminalLook(0x96, true), (TerminalLook{COLOR_YELLOW, COLOR_BLUE + 8, A_NORMAL}));
     // Every look the catalogue and the player have: glyph and attribute.
     std::set<std::pair<std::string, std::uint16_t>> looks = {{"&&", 0x9F}, {"&&", 0x1F}, {"  ", 0x07}};
@@ -115,22 +148,22 @@ TEST(TerminalLook, SixteenColoursAreKeptAndEightStillTellEveryLookApart) {
         const BlockInfo& info = blockInfo(id);
         if (info.glyph) looks.insert({info.glyph, info.attribute});
     }
-    // What a player sees of a look: the background, and the text colour only
-    // where there is text. Reverse video swaps the two; bold then brightens
-    // the background, otherwise the text.
-    std::set<std::tuple<std::string, short, bool, short, bool, bool>> seen;
-    for (const auto& [glyph, attribute] : looks) {
-        const TerminalLook look = terminalLook(attribute, false);
-        const bool reverse = look.attributes & A_REVERSE;
-        const bool bold = look.attributes & A_BOLD;
-        // The grid-line flags are drawn as characters.
-        const bool blank = glyph == "  " && (attribute & 0x1800) == 0;
-        const std::string shown = glyph + std::to_string(attribute & 0x1800);
-        const short text = blank ? -1 : (reverse ? look.background : look.foreground);
-        EXPECT_TRUE(seen.insert({shown, reverse ? look.foreground : look.background, reverse && bold, text,
-                                 !blank && bold && !reverse, (look.attributes & A_UNDERLINE) != 0})
-                        .second)
-            << glyph << " " << std::hex << attribute << " looks like another block on 8 colours";
+    for (const EightColourTerminal terminal :
+         {EightColourTerminal::XTerm, EightColourTerminal::XtermJs, EightColourTerminal::LinuxConsole}) {
+        SCOPED_TRACE(static_cast<int>(terminal));
+        // What a player sees of a look: the background, and the text colour
+        // only where there is text (the grid-line flags are drawn as text).
+        std::set<std::tuple<std::string, short, short, bool>> seen;
+        for (const auto& [glyph, attribute] : looks) {
+            const Drawn drawn = drawnOn(terminal, terminalLook(attribute, false));
+            const bool blank = glyph == "  " && (attribute & 0x1800) == 0;
+            EXPECT_TRUE(blank || drawn.text % 8 != drawn.background || drawn.text >= 8)
+                << glyph << " " << std::hex << attribute << ": text in its background's colour";
+            EXPECT_TRUE(seen.insert({glyph + std::to_string(attribute & 0x1800), drawn.background,
+                                     blank ? short{-1} : drawn.text, drawn.underline})
+                            .second)
+                << glyph << " " << std::hex << attribute << " looks like another block on 8 colours";
+        }
     }
 }
 
