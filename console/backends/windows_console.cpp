@@ -90,6 +90,12 @@ class PipeBackend : public ConsoleBackend {
     void pollSignals() override { noteEvent(); }
 };
 
+// Whether this is Wine, whose console differs from Windows' where noted.
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 class WindowsConsoleBackend : public ConsoleBackend {
   public:
     WindowsConsoleBackend(HANDLE input, HANDLE original) : input_(input), original_(original) {
@@ -102,10 +108,23 @@ class WindowsConsoleBackend : public ConsoleBackend {
         SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
         screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-        if (screen_ != INVALID_HANDLE_VALUE)
+        // The player's caret goes before the game's screen comes, and the
+        // game's screen comes with its cursor hidden, at the size it has.
+        // Wine's console takes a caret off the screen only when the cursor
+        // hides in an update of its own: one that also brings another screen
+        // (or a font, or a size) leaves the caret blinking where it stood. So
+        // under Wine the player's cursor is given the time to hide first.
+        CONSOLE_CURSOR_INFO cursor{originalCursor_.dwSize, FALSE};
+        SetConsoleCursorInfo(original_, &cursor);
+        if (underWine()) Sleep(100);
+        if (screen_ != INVALID_HANDLE_VALUE) {
+            if (GetConsoleCursorInfo(screen_, &cursor)) cursorSize_ = cursor.dwSize;
+            setCursor(CONSOLE_CURSOR_INFO{cursorSize_, FALSE});
             SetConsoleActiveScreenBuffer(screen_);
-        else
+        } else {
             screen_ = original_;
+            cursorSize_ = originalCursor_.dwSize;
+        }
         fitBufferToWindow();
     }
     ~WindowsConsoleBackend() override { restore(); }
@@ -141,10 +160,9 @@ class WindowsConsoleBackend : public ConsoleBackend {
             WriteConsoleOutputW(screen_, row.data(), COORD{static_cast<SHORT>(frame_.columns), 1},
                                 COORD{0, 0}, &target);
         }
-        // As the game's hideConsoleCursor and showConsoleCursor have it: all
-        // of the cell while hidden, a line of 15 % while shown.
-        const CONSOLE_CURSOR_INFO cursor = gameCursor(frame_.cursorShown);
-        SetConsoleCursorInfo(screen_, &cursor);
+        // As the game's hideConsoleCursor and showConsoleCursor have it:
+        // hidden (at the size it has), or a line of 15 % shown.
+        setCursor(gameCursor(frame_.cursorShown, cursorSize_));
         if (frame_.cursorShown)
             SetConsoleCursorPosition(
                 screen_, COORD{static_cast<SHORT>(frame_.cursorX), static_cast<SHORT>(frame_.cursorY)});
@@ -196,10 +214,10 @@ class WindowsConsoleBackend : public ConsoleBackend {
         // Wine's console draws its caret anew for a new font whatever the
         // cursor's state; setting the state again, through its opposite,
         // puts it right.
-        const CONSOLE_CURSOR_INFO wanted = gameCursor(frame_.cursorShown);
+        const CONSOLE_CURSOR_INFO wanted = gameCursor(frame_.cursorShown, cursorSize_);
         const CONSOLE_CURSOR_INFO opposite{wanted.dwSize, !wanted.bVisible};
         SetConsoleCursorInfo(screen_, &opposite);
-        SetConsoleCursorInfo(screen_, &wanted);
+        setCursor(wanted);
         // The console kept its rows and columns and sized the window to them:
         // the buffer follows what the window shows.
         fitBufferToWindow();
@@ -391,6 +409,10 @@ class WindowsConsoleBackend : public ConsoleBackend {
         shadow_.clear();
     }
 
+    void setCursor(const CONSOLE_CURSOR_INFO& cursor) {
+        if (SetConsoleCursorInfo(screen_, &cursor)) cursorSize_ = cursor.dwSize;
+    }
+
     void restore() {
         if (restored_) return;
         restored_ = true;
@@ -419,6 +441,8 @@ class WindowsConsoleBackend : public ConsoleBackend {
     const ScreenModel* lastModel_ = nullptr;
     int lastFontSize_ = playFontSize;
     int appliedFontSize_ = 0;
+    // The size the game's screen's cursor has (a new buffer's is 25 %).
+    DWORD cursorSize_ = 25;
 };
 
 void restoreOnTerminate() {

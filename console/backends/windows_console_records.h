@@ -15,7 +15,10 @@ inline CONSOLE_FONT_INFOEX fontOfHeight(const CONSOLE_FONT_INFOEX& current, int 
     return font;
 }
 
-// The whole cell while hidden, a line of 15 % while shown.
-inline CONSOLE_CURSOR_INFO gameCursor(bool shown) {
-    return shown ? CONSOLE_CURSOR_INFO{15, TRUE} : CONSOLE_CURSOR_INFO{100, FALSE};
+// A line of 15 % while shown. Hidden, the cursor keeps the size it has
+// (`sizeNow`): Wine's console, when a cursor's size and its visibility
+// change at once, forgets to take the old caret off the screen, which then
+// blinks on where the cursor last stood.
+inline CONSOLE_CURSOR_INFO gameCursor(bool shown, DWORD sizeNow) {
+    return shown ? CONSOLE_CURSOR_INFO{15, TRUE} : CONSOLE_CURSOR_INFO{sizeNow, FALSE};
 }

@@ -322,7 +322,24 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
         }
         return false;
     };
+    // No caret anywhere while the cursor is hidden: a caret blinks, so the
+    // window is looked at a few times over a second.
+    const auto caretShown = [&](const std::string& stage, const std::string& crop) {
+        for (int shot = 0; shot < 6; ++shot) {
+            const std::string image = pictures + stage + "-caret.png";
+            display.run("import -window " + window + " '" + image + "'");
+            const double marked = std::atof(display
+                                                .run("convert '" + image + "' -crop " + crop +
+                                                     " +repage -threshold 50% -format '%[fx:mean]' info:")
+                                                .c_str());
+            if (marked > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    };
     look("menu");
+    // Where the player's cursor stood: the top left.
+    EXPECT_FALSE(caretShown("menu", "40x40+0+0")) << "a caret in the main menu";
     keys("key Return");
     keys("type win");
     keys("key Return");
@@ -333,6 +350,8 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     ASSERT_TRUE(journalHas("base", 1)) << "no world in play";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     look("play");
+    // Left of the world: the dialog's typing row, where its caret stood.
+    EXPECT_FALSE(caretShown("play", "90x600+0+0")) << "a caret on the first frame of the new world";
     const double play = coloredShare(display, pictures + "play.png", 200);
     keys("key z");
     ASSERT_TRUE(journalHas("k 122", 1));

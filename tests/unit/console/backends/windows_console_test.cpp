@@ -179,10 +179,13 @@ TEST(WindowsConsoleRecords, OnlyTheFontsHeightChangesAndTheCursorIsTheGamesOwn) 
     EXPECT_EQ(tall.FontFamily, static_cast<UINT>(FF_MODERN));
     EXPECT_EQ(tall.FontWeight, static_cast<UINT>(FW_BOLD));
     EXPECT_EQ(std::wstring(tall.FaceName), L"Terminal");
-    EXPECT_EQ(gameCursor(false).dwSize, 100u);
-    EXPECT_FALSE(gameCursor(false).bVisible);
-    EXPECT_EQ(gameCursor(true).dwSize, 15u);
-    EXPECT_TRUE(gameCursor(true).bVisible);
+    // Hidden, the cursor keeps its size; shown, a line of 15 %.
+    for (const DWORD size : {DWORD{15}, DWORD{25}, DWORD{100}}) {
+        EXPECT_EQ(gameCursor(false, size).dwSize, size);
+        EXPECT_FALSE(gameCursor(false, size).bVisible);
+        EXPECT_EQ(gameCursor(true, size).dwSize, 15u);
+        EXPECT_TRUE(gameCursor(true, size).bVisible);
+    }
 }
 
 TEST(WindowsConsoleWindow, FontThenWindowTheBufferFollowsAndTheCursorSizes) {
@@ -227,7 +230,6 @@ TEST(WindowsConsoleWindow, FontThenWindowTheBufferFollowsAndTheCursorSizes) {
     EXPECT_EQ(small.font.dwFontSize.Y, 10);
     EXPECT_EQ(after.font.dwFontSize.Y, 30);
     EXPECT_GT(small.shown.Y, 2 * play.shown.Y) << "the small font shows more rows in the same window";
-    EXPECT_EQ(play.cursor.dwSize, 100u);
     EXPECT_FALSE(play.cursor.bVisible);
     EXPECT_EQ(after.cursor.dwSize, 15u);
     EXPECT_TRUE(after.cursor.bVisible);
