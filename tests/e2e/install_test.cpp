@@ -93,12 +93,37 @@ TEST(Install, TheDebianPackageHoldsTheGameItsFilesAndItsManualPage) {
           "./usr/share/doc/vorndale/copyright\n", "./usr/share/doc/vorndale/changelog.gz\n"})
         EXPECT_NE(contents.find(file), std::string::npos) << file;
     EXPECT_EQ(contents.find("./usr/bin/"), std::string::npos);
+    // What a desktop knows the game by: its entry, its description, its icons.
+    for (const char* file : {"./usr/share/applications/org.vorndale.Vorndale.desktop\n",
+                             "./usr/share/metainfo/org.vorndale.Vorndale.metainfo.xml\n",
+                             "./usr/share/icons/hicolor/scalable/apps/org.vorndale.Vorndale.svg\n",
+                             "./usr/share/icons/hicolor/48x48/apps/org.vorndale.Vorndale.png\n",
+                             "./usr/share/icons/hicolor/128x128/apps/org.vorndale.Vorndale.png\n",
+                             "./usr/share/icons/hicolor/256x256/apps/org.vorndale.Vorndale.png\n"})
+        EXPECT_NE(contents.find(file), std::string::npos) << file;
     EXPECT_NE(runCommand("dpkg-deb -f " + deb + " Depends").find("libncursesw6"), std::string::npos);
     // Debian's own check of a package finds no error.
     EXPECT_EQ(runCommand("lintian --fail-on error " + deb + " 2> lintian.err; echo $?"), "0\n")
         << scratch.read("lintian.err");
-    // Unpacked where it would be installed, it finds its own files.
+    // Unpacked where it would be installed, it finds its own files, and its
+    // desktop entry and description pass their own checks.
     runCommand("dpkg-deb -x " + deb + " root");
+    EXPECT_EQ(
+        runCommand("desktop-file-validate root/usr/share/applications/org.vorndale.Vorndale.desktop 2>&1; "
+                   "echo $?"),
+        "0\n");
+    EXPECT_NE(runCommand("appstreamcli validate --no-net "
+                         "root/usr/share/metainfo/org.vorndale.Vorndale.metainfo.xml 2>&1; echo $?")
+                  .find("Validation was successful"),
+              std::string::npos);
+    EXPECT_NE(scratch.read("root/usr/share/metainfo/org.vorndale.Vorndale.metainfo.xml")
+                  .find("<release version=\"" + std::string(VORNDALE_VERSION) + "\""),
+              std::string::npos)
+        << "the newest release is the game's version";
+    for (const char* size : {"48", "128", "256"})
+        EXPECT_EQ(runCommand(std::string("identify -format '%wx%h' root/usr/share/icons/hicolor/") + size +
+                             "x" + size + "/apps/org.vorndale.Vorndale.png"),
+                  std::string(size) + "x" + size);
     scratch.write("keys", "\rpkg\r5\r100\r\x1Bw\r");
     EXPECT_NE(
         runCommand("dpkg-deb --fsys-tarfile " + deb + " | tar -xO ./usr/share/man/man6/vorndale.6.gz | zcat")
