@@ -5,6 +5,7 @@
 // byte codes _getch gives (224 or 0 before the code of a special key), and
 // Ctrl-C, Ctrl-Break, closing the window, logoff and shutdown turned into
 // termination requests.
+#include "console/backends/windows_console.h"
 #include "console/attributes.h"
 #include "console/backends/windows_console_records.h"
 #include "console/console.h"
@@ -26,29 +27,6 @@ HANDLE wakeEvent = nullptr;
 // shutdown handler waits for it, since Windows ends the process as soon as
 // such a handler returns.
 HANDLE doneEvent = nullptr;
-
-BOOL WINAPI onControlEvent(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-        caughtEvent = 2;
-        break;
-    case CTRL_BREAK_EVENT:
-        caughtEvent = 3;
-        break;
-    case CTRL_CLOSE_EVENT:
-        caughtEvent = 1;
-        break;
-    default:
-        caughtEvent = 15;
-        break;
-    }
-    if (wakeEvent) SetEvent(wakeEvent);
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-        // Windows allows a few seconds; the save is done by then or never.
-        if (doneEvent) WaitForSingleObject(doneEvent, 20000);
-    }
-    return TRUE;
-}
 
 bool noteEvent() {
     const int event = caughtEvent.load();
@@ -458,10 +436,36 @@ void restoreAtExit() {
 
 } // namespace
 
+BOOL WINAPI answerConsoleControlEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+        caughtEvent = 2;
+        break;
+    case CTRL_BREAK_EVENT:
+        caughtEvent = 3;
+        break;
+    case CTRL_CLOSE_EVENT:
+        caughtEvent = 1;
+        break;
+    default:
+        caughtEvent = 15;
+        break;
+    }
+    if (wakeEvent) SetEvent(wakeEvent);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // Windows allows a few seconds; the save is done by then or never.
+        if (doneEvent) WaitForSingleObject(doneEvent, 20000);
+    }
+    return TRUE;
+}
+
 void startTerminalConsole() {
     if (!wakeEvent) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!doneEvent) doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(onControlEvent, TRUE);
+    // A console started anew has no event pending and a program not done.
+    caughtEvent = 0;
+    ResetEvent(doneEvent);
+    SetConsoleCtrlHandler(answerConsoleControlEvent, TRUE);
     std::set_terminate(restoreOnTerminate);
     static bool exitHookInstalled = false;
     if (!exitHookInstalled) {

@@ -1,5 +1,6 @@
 // The Windows console backend, in the Windows build under Wine: the font and
 // cursor records, the console's colours read back from its buffer, the window.
+#include "console/backends/windows_console.h"
 #include "console/backends/windows_console_records.h"
 #include "console/console.h"
 #include "core/text_table.h"
@@ -17,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <windows.h>
 
 namespace {
@@ -233,6 +236,35 @@ TEST(WindowsConsoleWindow, FontThenWindowTheBufferFollowsAndTheCursorSizes) {
     EXPECT_FALSE(play.cursor.bVisible);
     EXPECT_EQ(after.cursor.dwSize, 15u);
     EXPECT_TRUE(after.cursor.bVisible);
+}
+
+// Windows ends the program as soon as the handler of a close, logoff or
+// shutdown returns: the handler asks the game to end, as a signal does, and
+// then waits until the game says it has saved its world and is done.
+TEST(WindowsConsoleEvents, ClosingTheWindowEndsPlayAndIsAnsweredOnlyOnceTheWorldIsSaved) {
+    for (const DWORD event :
+         {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}}) {
+        SCOPED_TRACE(event);
+        startTerminalConsole();
+        std::atomic<bool> answered{false};
+        std::thread windows([&] {
+            answerConsoleControlEvent(event);
+            answered = true;
+        });
+        for (int look = 0; look < 200 && !terminationRequested(); ++look) {
+            Sleep(10);
+            checkForTermination();
+        }
+        EXPECT_TRUE(terminationRequested()) << "the game is asked to end";
+        EXPECT_EQ(terminationExitStatus(), event == CTRL_CLOSE_EVENT ? 129 : 143);
+        // The leaving save takes its time; Windows must not end the game meanwhile.
+        Sleep(300);
+        EXPECT_FALSE(answered) << "answered before the world was saved";
+        stopConsole();
+        consoleFinished();
+        windows.join();
+        EXPECT_TRUE(answered);
+    }
 }
 
 } // namespace
