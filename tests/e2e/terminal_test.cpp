@@ -1,8 +1,11 @@
 // The real game in a real terminal (tmux): exits and signals, play, saves and
 // loads, typed lines, colours, size notices and limits.
+#include "core/blocks.h"
 #include "persistence/saves_list.h"
+#include "save_files.h"
 #include "terminal_session.h"
 #include "test_support.h"
+#include "virtual_console.h"
 
 #include "core/game.h"
 
@@ -250,6 +253,45 @@ TEST(EndToEnd, AnEscapeStartsTheLeavingSaveWhileItWaitsAndAltAndALetterStillPlay
     EXPECT_NE(scratch.read("Saves/esc.txtsave").find("\n5\n2\n0\n5000\n"), std::string::npos)
         << "building mode is saved";
     EXPECT_FALSE(std::filesystem::exists("Saves/esc.journal"));
+}
+
+TEST(EndToEnd, MiningTakesWhatStandsOnTheBlockButWater) {
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    {
+        // The player in mining mode between two stones: on one an id of -20
+        // (only the give command places such), on the other water.
+        VirtualConsole console;
+        SavedWorld world(makeWorld(40, 200));
+        world.PosX = 20;
+        world.PosY = 199;
+        world.wasdmode = 1;
+        world.chosenSlot = 0;
+        world.world.map()[21][199] = 1;
+        world.world.map()[21][198] = -20;
+        world.world.map()[19][199] = 1;
+        world.world.map()[19][198] = waterId;
+        ASSERT_TRUE(world.save(englishText(), "under"));
+    }
+    TerminalSession session(binary + " --autosave 0", 100, 45);
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("-under-")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();
+    session.send("d");
+    ASSERT_TRUE(session.waitFor("|  1 |")) << session.screen();
+    session.send("a");
+    ASSERT_TRUE(session.waitFor("|  2 |")) << session.screen();
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    VirtualConsole console;
+    SavedWorld saved(allocateWorld(40));
+    ASSERT_TRUE(saved.load(englishText(), "under"));
+    EXPECT_EQ(saved.world.map()[21][199], 0);
+    EXPECT_EQ(saved.world.map()[21][198], 0) << "the -20 went with its block";
+    EXPECT_EQ(saved.world.map()[19][199], 0);
+    EXPECT_EQ(saved.world.map()[19][198], waterId) << "water stays";
 }
 
 TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
