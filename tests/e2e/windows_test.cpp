@@ -353,6 +353,27 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     // Left of the world: the dialog's typing row, where its caret stood.
     EXPECT_FALSE(caretShown("play", "90x600+0+0")) << "a caret on the first frame of the new world";
     const double play = coloredShare(display, pictures + "play.png", 200);
+    // The help in the game's own window, some 44 columns at its font: it
+    // pages, with its footer (bright cyan) on the bottom row, and no size
+    // notice (black on light grey) takes that row.
+    const auto bottomRowHas = [&](const std::string& image, const std::string& colour) {
+        return std::atof(display
+                             .run("convert '" + image + "' -crop 10000x24+0+" +
+                                  std::to_string(geometryOf(display, window).height - 30) +
+                                  " +repage -fill black +opaque '" + colour + "' -fill white -opaque '" +
+                                  colour + "' -format '%[fx:mean]' info:")
+                             .c_str());
+    };
+    for (const char* page : {"question", "s", "s"}) {
+        keys(std::string("key ") + page);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const std::string image = pictures + "help-" + page + ".png";
+        display.run("import -window " + window + " '" + image + "'");
+        EXPECT_GT(bottomRowHas(image, "rgb(0,255,255)"), 0.01) << page << ": the footer on the bottom row";
+        EXPECT_EQ(bottomRowHas(image, "rgb(192,192,192)"), 0) << page << ": a size notice on the bottom row";
+    }
+    keys("key x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     keys("key z");
     ASSERT_TRUE(journalHas("k 122", 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
