@@ -5,9 +5,13 @@
 'use strict';
 
 const version = '@VERSION@';
-const cacheName = 'vorndale-' + version;
+// Named for this copy's folder too: copies of the page in two folders of one
+// site each keep their own files.
+const cachePrefix = 'vorndale:' + self.registration.scope + ':';
+const cacheName = cachePrefix + version;
 const files = ['./', 'index.html', 'vorndale-storage.js', 'vorndale-page.js', 'vorndale.js', 'vorndale.wasm', 'vorndale.data',
-               'xterm/xterm.js', 'xterm/xterm.css', 'xterm/addon-fit.js', 'manifest.webmanifest', 'icon.svg'];
+               'xterm/xterm.js', 'xterm/xterm.css', 'xterm/addon-fit.js', 'manifest.webmanifest', 'icon.svg',
+               'icon-192.png', 'icon-512.png', 'apple-touch-icon.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName)
@@ -17,7 +21,7 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-                      .then((names) => Promise.all(names.filter((name) => name.startsWith('vorndale-') && name !== cacheName)
+                      .then((names) => Promise.all(names.filter((name) => (name.startsWith(cachePrefix) || name.startsWith('vorndale-')) && name !== cacheName)
                                                        .map((name) => caches.delete(name))))
                       .then(() => self.clients.claim()));
 });

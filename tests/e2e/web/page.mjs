@@ -18,7 +18,7 @@ export function serve(relativeFolder) {
   const folder = path.resolve(relativeFolder);
   const server = http.createServer((request, response) => {
     const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, wanted === '/' ? 'index.html' : wanted);
+    const file = path.join(folder, wanted.endsWith('/') ? wanted + 'index.html' : wanted);
     if (!file.startsWith(folder + path.sep)) {
       response.writeHead(403);
       response.end();
