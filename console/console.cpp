@@ -405,6 +405,10 @@ void setConsolePlayExtent(int columns, int rows) {
     if (state().backend) state().backend->setPlayExtent(columns, rows);
 }
 
+void setConsoleLanguage(const std::string& language) {
+    if (state().backend) state().backend->setLanguage(language);
+}
+
 void SetConsolePosition(int x, int y, int width, int height) {
     if (state().backend) state().backend->placeWindow(x, y, width, height);
 }

@@ -77,6 +77,9 @@ class ConsoleBackend {
     virtual std::optional<std::string> readLine() { return std::nullopt; }
     // The answer to a save the backend asked for (requestConsoleSave).
     virtual void saveAnswered(const std::string&) {}
+    // The language the game speaks (a language file's name), where the
+    // platform says it of its own (the browser page, for screen readers).
+    virtual void setLanguage(const std::string&) {}
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -151,6 +154,8 @@ void SetConsolePosition(int x, int y, int width, int height);
 // view distance follows the terminal; a backend that picks its font (the
 // browser page) sizes it to show this whole.
 void setConsolePlayExtent(int columns, int rows);
+// The language the game speaks now (a language file's name).
+void setConsoleLanguage(const std::string& language);
 int consoleFontSize();
 // How many rows and columns the player's terminal shows now (at most the
 // model's size).

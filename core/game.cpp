@@ -36,6 +36,8 @@ namespace {
 // The play screen's size, for a console that fits its font to it (the
 // browser page); none while the view distance follows the terminal.
 void tellPlayExtent(const GameState& s) {
+    // And the language, which Settings may have changed.
+    setConsoleLanguage(s.language);
     if (s.viewDistanceFit) {
         setConsolePlayExtent(0, 0);
         return;

@@ -93,6 +93,9 @@
     body.style.setProperty('--keys-height', shown ? keys.offsetHeight + 'px' : '0px');
   }
   if (!touchScreen) term.focus();
+  // The game has no use for Tab: it moves on to the bar and back, as on any
+  // page, and the terminal is no trap for a keyboard.
+  term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
   keysToggle.addEventListener('click', () => {
     keysChoice = !body.classList.contains('keys');
     refit();
@@ -267,6 +270,8 @@
     return 'Uploaded ' + name + '; it is in the world list.';
   }
   window.vorndaleUploadWorld = uploadWorld;
+  // A button, which a keyboard reaches, opens the file chooser.
+  document.getElementById('upload-button').addEventListener('click', () => document.getElementById('upload').click());
   document.getElementById('upload').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     if (!file) return;
@@ -380,6 +385,11 @@
       // A warning about saving, or none.
       warning(text) {
         warningLine.textContent = text;
+      },
+      // The language the game speaks, as the page's own (for screen
+      // readers, translation, hyphenation).
+      language(name) {
+        document.documentElement.lang = { Polski: 'pl', Deutsch: 'de' }[name] || 'en';
       },
       rows() {
         return term.rows;

@@ -37,6 +37,7 @@ EM_JS(void, webWrite, (const char* text), { Module.vorndale.write(UTF8ToString(t
 EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
 EM_JS(void, webSaveAnswered, (const char* failure), { Module.vorndale.saveAnswered(UTF8ToString(failure)); });
 EM_JS(void, webWarning, (const char* text), { Module.vorndale.warning(UTF8ToString(text)); });
+EM_JS(void, webLanguage, (const char* name), { Module.vorndale.language(UTF8ToString(name)); });
 // The font the game asks for (30 in play and the menus, 10 in the
 // screenshot view), the play screen's size at the view distance in force
 // (0 x 0 when that follows the page) and the screenshot view's: the page
@@ -189,6 +190,12 @@ class WebBackend : public ConsoleBackend {
         fontSize_ = size;
         fitFont();
     }
+    void setLanguage(const std::string& language) override {
+        if (language == language_) return;
+        language_ = language;
+        webLanguage(language.c_str());
+    }
+
     void setPlayExtent(int columns, int rows) override {
         if (columns == playColumns_ && rows == playRows_) return;
         playColumns_ = columns;
@@ -222,6 +229,7 @@ class WebBackend : public ConsoleBackend {
     std::vector<ScreenCell> shadow_;
     std::vector<std::vector<unsigned char>> pending_;
     std::string warning_;
+    std::string language_;
 };
 
 } // namespace
