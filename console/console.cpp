@@ -31,6 +31,8 @@ struct ConsoleState {
     std::int64_t lastFlush = 0;
     std::function<void()> idleWork;
     std::function<void()> escapeWork;
+    // What is to be said with the next narration.
+    std::string narrationNotes;
     int idleInterval = 0;
     bool inIdleWork = false;
     ConsoleSaveRequest saveRequest = ConsoleSaveRequest::None;
@@ -403,6 +405,18 @@ void SetConsoleFontSize(int size) {
 
 void setConsolePlayExtent(int columns, int rows) {
     if (state().backend) state().backend->setPlayExtent(columns, rows);
+}
+
+void addConsoleNarrationNote(const std::string& note) {
+    std::string& notes = state().narrationNotes;
+    notes += note;
+    notes += ". ";
+}
+
+void narrateConsole(const std::string& text) {
+    ConsoleState& console = state();
+    if (console.backend) console.backend->narrate(console.narrationNotes + text);
+    console.narrationNotes.clear();
 }
 
 void setConsoleLanguage(const std::string& language) {

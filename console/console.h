@@ -80,6 +80,9 @@ class ConsoleBackend {
     // The language the game speaks (a language file's name), where the
     // platform says it of its own (the browser page, for screen readers).
     virtual void setLanguage(const std::string&) {}
+    // What a screen reader says after a key of play, where the platform has
+    // one to tell (the browser page's live region).
+    virtual void narrate(const std::string&) {}
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -156,6 +159,11 @@ void SetConsolePosition(int x, int y, int width, int height);
 void setConsolePlayExtent(int columns, int rows);
 // The language the game speaks now (a language file's name).
 void setConsoleLanguage(const std::string& language);
+// For a screen reader: what happened during a key of play (a block mined)
+// joins what is said after it; narrateConsole says it all, and forgets the
+// notes.
+void addConsoleNarrationNote(const std::string& note);
+void narrateConsole(const std::string& text);
 int consoleFontSize();
 // How many rows and columns the player's terminal shows now (at most the
 // model's size).

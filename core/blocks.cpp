@@ -1,5 +1,7 @@
 #include "core/blocks.h"
 
+#include "core/text_table.h"
+
 namespace {
 
 constexpr BlockInfo noGlyph{nullptr, 0, Mining::NoRow, 0, -1};
@@ -83,4 +85,21 @@ std::string itemName(int itemID, const TextTable& text) {
     const int entry = blockInfo(itemID).nameEntry;
     if (entry < 0) return "unknown_item";
     return text[static_cast<std::size_t>(entry)];
+}
+
+std::string blockName(int id, const TextTable& text) {
+    const auto entry = [&text](int i) { return text[static_cast<std::size_t>(i)]; };
+    if (id == 0) return entry(messageEntry::nameAir);
+    if (id == waterId) return entry(messageEntry::nameWater);
+    if (id == bedrockId) return entry(messageEntry::nameBedrock);
+    if (id == worldBorderId) return entry(messageEntry::nameWorldBorder);
+    if (id >= -10 && id <= -6) return entry(messageEntry::nameGrassTuft);
+    if (id == -11) return entry(messageEntry::nameCactusFlower);
+    if (id >= -16 && id <= -12) return entry(messageEntry::nameDeadGrassTuft);
+    if (id == 16) return entry(messageEntry::nameDoubleCross);
+    if (id == 17) return entry(messageEntry::nameDoubleTeeUp);
+    if (id == 18) return entry(messageEntry::nameDoubleTeeDown);
+    if (id == 21) return entry(messageEntry::nameSingleCross);
+    const int named = id > 0 ? blockInfo(id).nameEntry : -1;
+    return named >= 0 ? entry(named) : std::to_string(id);
 }

@@ -41,3 +41,8 @@ constexpr bool storableBlockId(long long id) {
 
 // The display name of an item id; "unknown_item" for ids without a name.
 std::string itemName(int itemID, const TextTable& text);
+// What a cell holding `id` is called, in the player's language: the item's
+// name, or for blocks without one (air, water, the plants, bedrock, the world
+// border, the frame pieces) the help's name; the id itself where there is no
+// name at all.
+std::string blockName(int id, const TextTable& text);

@@ -5,6 +5,7 @@
 #include "console/text_width.h"
 #include "console/world_view.h"
 #include "core/command_line.h"
+#include "core/narration.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
 #include "core/world_session.h"
@@ -121,6 +122,9 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
                  s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
                  world.biomes());
             session.afterKey();
+            if (s.running)
+                narrateConsole(playNarration(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.wasdmode,
+                                             s.inventory, s.chosenSlot));
         }
     } catch (...) {
         stop();

@@ -108,4 +108,6 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
         taken.stackable = true;
     }
     blankMessageRows(viewDistance);
+    // The message the rows held, for a screen reader.
+    addConsoleNarrationNote(text[textEntry::miningLabel] + ' ' + row.name);
 }

@@ -38,6 +38,7 @@ EM_JS(void, webDiscardKeys, (), { Module.vorndale.discardKeys(); });
 EM_JS(void, webSaveAnswered, (const char* failure), { Module.vorndale.saveAnswered(UTF8ToString(failure)); });
 EM_JS(void, webWarning, (const char* text), { Module.vorndale.warning(UTF8ToString(text)); });
 EM_JS(void, webLanguage, (const char* name), { Module.vorndale.language(UTF8ToString(name)); });
+EM_JS(void, webNarrate, (const char* text), { Module.vorndale.narrate(UTF8ToString(text)); });
 // The font the game asks for (30 in play and the menus, 10 in the
 // screenshot view), the play screen's size at the view distance in force
 // (0 x 0 when that follows the page) and the screenshot view's: the page
@@ -190,6 +191,8 @@ class WebBackend : public ConsoleBackend {
         fontSize_ = size;
         fitFont();
     }
+    void narrate(const std::string& text) override { webNarrate(text.c_str()); }
+
     void setLanguage(const std::string& language) override {
         if (language == language_) return;
         language_ = language;

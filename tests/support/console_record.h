@@ -24,6 +24,10 @@ struct ConsoleRecord {
     // The answers to saves asked for (requestConsoleSave): empty, or why
     // the save failed.
     std::vector<std::string> saveAnswers;
+    // What a screen reader was given to say, and the languages the game said
+    // it speaks.
+    std::vector<std::string> narrations;
+    std::vector<std::string> languages;
 };
 
 // The record of the virtual console now running.

@@ -42,6 +42,8 @@ class ScriptedBackend : public ConsoleBackend {
     int terminalRows() override { return rows; }
     int terminalColumns() override { return columns; }
     void saveAnswered(const std::string& failure) override { calls.saveAnswers.push_back(failure); }
+    void narrate(const std::string& text) override { calls.narrations.push_back(text); }
+    void setLanguage(const std::string& language) override { calls.languages.push_back(language); }
 
     std::deque<std::vector<unsigned char>> presses;
     std::int64_t clock = 0;
