@@ -280,6 +280,43 @@
     if (!touchScreen) term.focus();
   });
 
+  // The page's own settings, from the address (?screen-reader=1,
+  // ?contrast=high) or the bar, kept for the next visit: xterm's screen
+  // reader mode (the game's screens read out, and the narration after each
+  // key of play), and a least contrast of 4.5 between every colour and its
+  // background (by default the game's colours are exactly its own).
+  const pageSettingsKey = 'vorndale:page-settings';
+  const pageSettings = (() => {
+    let kept = {};
+    try {
+      kept = JSON.parse(localStorage.getItem(pageSettingsKey) || '{}') || {};
+    } catch (e) {
+      kept = {};
+    }
+    const params = new URLSearchParams(location.search);
+    if (params.has('screen-reader')) kept.screenReader = !['0', 'off', 'false'].includes(params.get('screen-reader'));
+    if (params.has('contrast')) kept.highContrast = params.get('contrast') === 'high';
+    return { screenReader: kept.screenReader === true, highContrast: kept.highContrast === true };
+  })();
+  const narration = document.getElementById('narration');
+  function applyPageSettings() {
+    term.options.screenReaderMode = pageSettings.screenReader;
+    term.options.minimumContrastRatio = pageSettings.highContrast ? 4.5 : 1;
+    document.getElementById('reader-toggle').setAttribute('aria-pressed', String(pageSettings.screenReader));
+    document.getElementById('contrast-toggle').setAttribute('aria-pressed', String(pageSettings.highContrast));
+    if (!pageSettings.screenReader) narration.textContent = '';
+    try {
+      localStorage.setItem(pageSettingsKey, JSON.stringify(pageSettings));
+    } catch (e) {}
+  }
+  applyPageSettings();
+  for (const [id, name] of [['reader-toggle', 'screenReader'], ['contrast-toggle', 'highContrast']]) {
+    document.getElementById(id).addEventListener('click', () => {
+      pageSettings[name] = !pageSettings[name];
+      applyPageSettings();
+    });
+  }
+
   // Settings from the page's address, as the command line gives them:
   // ?language=Deutsch&view-distance=fit&autosave=60. An address without any
   // takes those of the last one that had them.
@@ -385,6 +422,11 @@
       // A warning about saving, or none.
       warning(text) {
         warningLine.textContent = text;
+      },
+      // After each key of play, for a screen reader: where the player is and
+      // what is around.
+      narrate(text) {
+        if (pageSettings.screenReader) narration.textContent = text;
       },
       // The language the game speaks, as the page's own (for screen
       // readers, translation, hyphenation).

@@ -1,13 +1,29 @@
 // The page for everyone: played with the keyboard alone (Tab leaves the
 // terminal for the bar and comes back, every control is a real one in a
-// landmark, Upload opens the file chooser), in the language the game speaks.
+// landmark, Upload opens the file chooser), in the language the game speaks,
+// with a screen reader (xterm's reading of the screen, the game's narration
+// in a polite live region) and in high contrast; axe-core audits each state.
 // In Debian's Chromium without a screen:
 //   node tests/e2e/web/access_test.mjs BUILD_WEB_FOLDER
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
 import { checker, launchChromium, screen, serve, sleep, waitFor } from './page.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const axeSource = fs.readFileSync(
+  createRequire(path.join(here, '../../../web/package.json')).resolve('axe-core/axe.min.js'), 'utf8');
+
+// The names of the blocks in a language file (the items' names and the
+// help's names of the others), as the narration says them.
+function blockNames(language) {
+  const lines = fs.readFileSync(path.join(here, '../../../data/Languages', language + '.txt'), 'utf8').split(/\r?\n/);
+  return new Set([...lines.slice(62, 76), ...lines.slice(81, 93)]);
+}
 
 const [webFolder] = process.argv.slice(2);
 if (!webFolder) {
@@ -44,11 +60,11 @@ try {
   const first = await focused(page);
   check(first !== 'terminal', 'Tab leaves the terminal', first);
   const reached = new Set([first]);
-  for (let step = 0; step < 8; ++step) {
+  for (let step = 0; step < 10; ++step) {
     await page.keyboard.press('Tab');
     reached.add(await focused(page));
   }
-  for (const control of ['escape', 'worlds', 'download', 'upload-button', 'keys-toggle'])
+  for (const control of ['escape', 'worlds', 'download', 'upload-button', 'keys-toggle', 'reader-toggle', 'contrast-toggle'])
     check(reached.has(control), `Tab reaches ${control}`, [...reached].join(' '));
   check(reached.has('terminal'), 'and comes round to the terminal', [...reached].join(' '));
   // Shift+Tab from the terminal: the bar's last control, and back.
@@ -56,7 +72,7 @@ try {
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
-  check(await focused(page) === 'keys-toggle', 'Shift+Tab from the terminal reaches the bar', await focused(page));
+  check(await focused(page) === 'contrast-toggle', 'Shift+Tab from the terminal reaches the bar', await focused(page));
   await page.keyboard.press('Tab');
   check(await focused(page) === 'terminal', 'and Tab goes back to the terminal', await focused(page));
   await sleep(300);
@@ -79,6 +95,105 @@ try {
     .filter((element) => !element.closest('header, main, aside, nav, footer, [role=region]'))
     .map((element) => element.id || element.outerHTML.slice(0, 60)));
   check(outside.length === 0, 'every control is in a landmark', outside.join(' '));
+
+  // A screen reader: xterm's reading of the screen, and after each key of
+  // play where the player is and what is around, in the game's language.
+  // (English last: the game keeps the language chosen.)
+  for (const [language, mode, play] of [['Deutsch', 'Laufmodus', 'Einstellungen'], ['English', 'Walking mode', 'Settings']]) {
+    await page.goto(url + `?screen-reader=1&language=${language}`);
+    check(await waitFor(page, play), `${language}: the main menu`, await screen(page));
+    check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode === true &&
+                                    document.getElementById('reader-toggle').getAttribute('aria-pressed') === 'true'),
+          `${language}: ?screen-reader=1 turns xterm's screen reader mode on`);
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    if (/Your worlds|Deine Welten/.test(await screen(page))) await page.keyboard.press('E');
+    for (const line of ['sr-' + language, '42', '60']) {
+      await sleep(300);
+      await page.keyboard.type(line);
+      await page.keyboard.press('Enter');
+    }
+    check(await waitFor(page, mode), `${language}: in play`, await screen(page));
+    await page.keyboard.type('d');
+    let said = '';
+    for (let look = 0; look < 50 && !said; ++look) {
+      await sleep(100);
+      said = await page.evaluate(() => document.getElementById('narration').textContent);
+    }
+    const below = (said.match(/\u2193 ([^.]+)\./) || [])[1];
+    check(said.includes(mode) && blockNames(language).has(below),
+          `${language}: the live region names the block under the player`, said);
+    check(await page.evaluate(() => document.getElementById('narration').getAttribute('aria-live')) === 'polite',
+          `${language}: politely`);
+    await page.keyboard.press('Escape');
+    await waitFor(page, play);
+  }
+  // Remembered, and turned off from the bar.
+  await page.goto(url);
+  check(await waitFor(page, 'Settings'), 'again without the setting in the address', await screen(page));
+  check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode), 'the screen reader mode is kept');
+  await page.click('#reader-toggle');
+  check(await page.evaluate(() => !window.vorndaleTerminal.options.screenReaderMode), 'and the bar turns it off');
+
+  // High contrast: every colour at least 4.5 times its background.
+  await page.goto(url + '?contrast=high');
+  check(await waitFor(page, 'Settings'), 'high contrast: the main menu', await screen(page));
+  check(await page.evaluate(() => window.vorndaleTerminal.options.minimumContrastRatio) === 4.5,
+        '?contrast=high asks xterm for a contrast of 4.5');
+
+  // axe-core finds nothing wrong, in the main menu, in a world, in the help
+  // and on a phone; with the game's own colours (contrast off) only their
+  // contrast inside the terminal, with high contrast nothing at all.
+  const audit = async (target, state) => {
+    await target.evaluate(axeSource);
+    // Each node named, and whether it is a cell of the game's screen.
+    await target.evaluate(() => {
+      window.vorndaleViolation = (v) => ({
+        id: v.id,
+        nodes: v.nodes.map((n) => n.target.join(' ')),
+        inTerminal: v.nodes.every((n) => !!document.querySelector(n.target.join(' '))?.closest('#terminal')),
+      });
+    });
+    const violations = await target.evaluate(async () => (await window.axe.run(document)).violations.map(window.vorndaleViolation));
+    for (const contrast of ['normal', 'high']) {
+      if (contrast === 'high') {
+        await target.evaluate(() => {
+          if (document.getElementById('contrast-toggle').getAttribute('aria-pressed') !== 'true')
+            document.getElementById('contrast-toggle').click();
+        });
+        await sleep(500);
+      }
+      const found = contrast === 'normal' ? violations : await target.evaluate(async () =>
+        (await window.axe.run(document)).violations.map(window.vorndaleViolation));
+      const allowed = (v) => contrast === 'normal' && v.id === 'color-contrast' && v.inTerminal;
+      check(found.every(allowed), `axe-core, ${state}, contrast ${contrast}: no violation`, JSON.stringify(found));
+    }
+    await target.evaluate(() => {
+      if (document.getElementById('contrast-toggle').getAttribute('aria-pressed') === 'true')
+        document.getElementById('contrast-toggle').click();
+    });
+  };
+  await page.goto(url);
+  check(await waitFor(page, 'Settings'), 'for axe-core: the main menu', await screen(page));
+  await audit(page, 'the main menu');
+  await page.keyboard.press('Enter');
+  check(await waitFor(page, 'Your worlds'), 'the world list', await screen(page));
+  await page.keyboard.press('Enter');
+  check(await waitFor(page, 'Walking mode') || await waitFor(page, 'Mining mode', 100), 'a world', await screen(page));
+  await audit(page, 'a world');
+  await page.keyboard.type('?');
+  check(await waitFor(page, 'Keys of play'), 'the help', await screen(page));
+  await audit(page, 'the help');
+  await page.keyboard.type('x');
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'Settings');
+  const phone = await browser.newPage();
+  await phone.emulate({ viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+                        userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+  await phone.goto(url);
+  check(await waitFor(phone, 'Settings'), 'a phone: the main menu', await screen(phone));
+  await audit(phone, 'a phone');
+  await phone.close();
 
   // The language the game speaks is the page's.
   await page.goto(url + '?language=Deutsch');
