@@ -12,7 +12,9 @@ std::string playNarration(Map map, const TextTable& text, int PosX, int PosY, in
         return blockName(insideWorld(x, y, Xsize) ? map[x][y] : worldBorderId, text);
     };
     std::string said = "X: " + std::to_string(PosX) + " Y: " + std::to_string(PosY) + ". ";
-    said += text[static_cast<std::size_t>(textEntry::walkingMode + std::clamp(wasdmode, 0, 2))] + ". ";
+    said += text[static_cast<std::size_t>(textEntry::walkingMode) +
+                 static_cast<std::size_t>(std::clamp(wasdmode, 0, 2))] +
+            ". ";
     said += "\u2190 " + nameAt(PosX - 1, PosY) + ". \u2192 " + nameAt(PosX + 1, PosY) + ". \u2193 " +
             nameAt(PosX, PosY + 1) + ".";
     const InventorySlot& slot =
