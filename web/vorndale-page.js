@@ -37,15 +37,59 @@
   // distance in force, and for the screenshot view its whole frame at a third
   // of the play font or less. Worked out again whenever the page's size
   // changes.
+  //
+  // Each size is tried by arithmetic on the cell's measurements, taken as
+  // xterm takes them (the canvas's metrics of "W"), and xterm's font is set
+  // once: setting it makes xterm measure and restyle every row, which a
+  // search through sizes would do again and again. The last screen asked for
+  // is kept, so that the next visit starts at the font the game will ask for.
+  const screenKey = 'vorndale:screen';
   let asked = { size: 30, playColumns: 0, playRows: 0, shotColumns: 0, shotRows: 0 };
-  function cellsAt(px) {
-    term.options.fontSize = px;
-    return fit.proposeDimensions();
+  try {
+    const kept = JSON.parse(localStorage.getItem(screenKey) || 'null');
+    if (kept && Object.keys(asked).every((name) => Number.isInteger(kept[name]) && kept[name] >= 0)) asked = kept;
+  } catch (e) {}
+  const measureContext = (() => {
+    try {
+      return new OffscreenCanvas(1, 1).getContext('2d');
+    } catch (e) {
+      return null;
+    }
+  })();
+  // The terminal's cell at `px`, in CSS pixels, as xterm's renderer works
+  // it out.
+  function cellAt(px) {
+    measureContext.font = `${px}px ${term.options.fontFamily}`;
+    const metrics = measureContext.measureText('W');
+    const dpr = window.devicePixelRatio || 1;
+    const deviceWidth = metrics.width * dpr;
+    const deviceHeight = Math.floor(Math.ceil((metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) * dpr) *
+                                    (term.options.lineHeight || 1));
+    return { width: Math.round((deviceWidth * term.cols) / dpr) / term.cols,
+             height: Math.round((deviceHeight * term.rows) / dpr) / term.rows };
+  }
+  // The room the terminal has, as the fit addon reckons it.
+  function terminalRoom() {
+    const style = window.getComputedStyle(term.element.parentElement);
+    const scrollbar = term.options.scrollback === 0 ? 0 : term._core.viewport.scrollBarWidth;
+    return { width: Math.max(0, parseInt(style.getPropertyValue('width')) - scrollbar),
+             height: parseInt(style.getPropertyValue('height')) };
+  }
+  // Rows and columns at `px`, without touching xterm's font where the canvas
+  // can measure (xterm measures the same way then); by setting it where not.
+  function cellsAt(px, room) {
+    if (!measureContext) {
+      term.options.fontSize = px;
+      return fit.proposeDimensions();
+    }
+    const cell = cellAt(px);
+    if (!room.height || !cell.width || !cell.height) return undefined;
+    return { cols: Math.max(2, Math.floor(room.width / cell.width)), rows: Math.max(1, Math.floor(room.height / cell.height)) };
   }
   // The largest font from `low` to `high` showing columns x rows, or 0.
-  function largestFitting(columns, rows, low, high) {
+  function largestFitting(columns, rows, low, high, room) {
     const fits = (px) => {
-      const cells = cellsAt(px);
+      const cells = cellsAt(px, room);
       return cells && cells.cols >= columns && cells.rows >= rows;
     };
     if (high < low || !fits(low)) return 0;
@@ -56,18 +100,20 @@
     }
     return low;
   }
-  function playFont() {
-    if (asked.playColumns <= 0) return defaultFont;
-    return largestFitting(asked.playColumns, asked.playRows, smallestPlayFont, largestFont) || defaultFont;
+  function wantedFont(room) {
+    let px = defaultFont;
+    if (asked.playColumns > 0)
+      px = largestFitting(asked.playColumns, asked.playRows, smallestPlayFont, largestFont, room) || defaultFont;
+    if (asked.size < 30 && asked.shotColumns > 0) {
+      const third = Math.floor(px / 3);
+      px = largestFitting(asked.shotColumns, asked.shotRows, smallestScreenshotFont, third, room) || px;
+    }
+    return px;
   }
   function refit() {
     showKeys(keysWanted());
-    let px = playFont();
-    if (asked.size < 30 && asked.shotColumns > 0) {
-      const third = Math.floor(px / 3);
-      px = largestFitting(asked.shotColumns, asked.shotRows, smallestScreenshotFont, third) || px;
-    }
-    term.options.fontSize = px;
+    const px = wantedFont(terminalRoom());
+    if (term.options.fontSize !== px) term.options.fontSize = px;
     fit.fit();
     window.vorndaleFont = px;
   }
@@ -83,7 +129,7 @@
     if (keysChoice !== null) return keysChoice;
     if (touchScreen) return true;
     const columns = Math.max(asked.playColumns, 41);
-    const cells = cellsAt(smallestPlayFont);
+    const cells = cellsAt(smallestPlayFont, terminalRoom());
     return !!cells && cells.cols < columns;
   }
   function showKeys(shown) {
@@ -100,6 +146,18 @@
     keysChoice = !body.classList.contains('keys');
     refit();
   });
+  // The font the game asked for last time, before the game has started;
+  // the terminal stays hidden until the game draws (or says something), so
+  // that nothing on the page moves when the font changes at its first screen.
+  const terminalElement = document.getElementById('terminal');
+  function showTerminal() {
+    if (!terminalElement.classList.contains('starting')) return;
+    terminalElement.classList.remove('starting');
+    // A hidden terminal could not take the keyboard: it takes it now, unless
+    // the player has gone to another control meanwhile.
+    if (!touchScreen && (document.activeElement === document.body || !document.activeElement)) term.focus();
+  }
+  refit();
 
   // What the game has not read yet: key chunks (each one key press, or
   // pasted text), resizes and the page being hidden.
@@ -368,6 +426,7 @@
           localStorage.removeItem(settingsKey);
         } catch (e) {}
       }
+      showTerminal();
       term.write('\x1b[0m\x1b[?25h\r\n\r\nThe game has ended. Reload the page to play again.');
       window.vorndaleEnded = true;
     },
@@ -376,6 +435,7 @@
     // is for the player: on the page, in red.
     printErr: (text) => {
       console.error(text);
+      showTerminal();
       term.write('\x1b[0m\x1b[91m' + text.replace(/\n/g, '\r\n') + '\x1b[0m\r\n');
     },
     vorndale: {
@@ -407,12 +467,16 @@
       },
       fitFont(size, playColumns, playRows, shotColumns, shotRows) {
         asked = { size, playColumns, playRows, shotColumns, shotRows };
+        try {
+          localStorage.setItem(screenKey, JSON.stringify(asked));
+        } catch (e) {}
         refit();
       },
       discardKeys() {
         for (let i = events.length - 1; i >= 0; --i) if (events[i].kind === 1) events.splice(i, 1);
       },
       write(text) {
+        showTerminal();
         term.write(text);
       },
       // The answer to a save the page asked for: empty, or why it failed.

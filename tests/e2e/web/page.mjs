@@ -11,7 +11,7 @@ const require = createRequire(path.join(here, '../../../web/package.json'));
 const puppeteer = require('puppeteer-core');
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-                '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
+                '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
 // Serves `relativeFolder` on a free port of 127.0.0.1; nothing outside it.
 export function serve(relativeFolder) {
@@ -24,13 +24,21 @@ export function serve(relativeFolder) {
       response.end();
       return;
     }
-    fs.readFile(file, (error, data) => {
+    // A file's precompressed copy where the browser takes it, as the
+    // README's server settings do.
+    const accepted = String(request.headers['accept-encoding'] || '');
+    const encoding = [['br', '.br'], ['gzip', '.gz']].find(
+      ([name, suffix]) => accepted.includes(name) && fs.existsSync(file + suffix));
+    fs.readFile(encoding ? file + encoding[1] : file, (error, data) => {
       if (error) {
         response.writeHead(404);
         response.end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                        Vary: 'Accept-Encoding' };
+      if (encoding) headers['Content-Encoding'] = encoding[0];
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
