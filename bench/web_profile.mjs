@@ -4,7 +4,7 @@
 // names (the README's browser section says how). Chromium's sampling
 // profiler runs from the key that starts generating a world of COLUMNS
 // (100,000) columns until play shows, or with `start` from a first visit's
-// navigation until the main menu shows; the functions taking the most time
+// navigation until the main menu shows, and on a later visit; the functions taking the most time
 // of their own are printed, with their callers.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -79,6 +79,16 @@ try {
     await until(page, 'Settings');
     const elapsed = Date.now() - start;
     report((await session.send('Profiler.stop')).profile, `first visit to the main menu: ${elapsed} ms`);
+    // A later visit: the service worker's files, the compiled code cached.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await sleep(500);
+    await session.send('Profiler.start');
+    const again = Date.now();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await until(page, 'Settings');
+    const laterElapsed = Date.now() - again;
+    console.log();
+    report((await session.send('Profiler.stop')).profile, `later visit to the main menu: ${laterElapsed} ms`);
   } else {
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await until(page, 'Settings');

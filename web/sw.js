@@ -13,9 +13,13 @@ const files = ['./', 'index.html', 'vorndale-storage.js', 'vorndale-page.js', 'v
                'xterm/xterm.js', 'xterm/xterm.css', 'xterm/addon-fit.js', 'manifest.webmanifest', 'icon.svg',
                'icon-192.png', 'icon-512.png', 'apple-touch-icon.png'];
 
+// The page registers this worker once the game runs, after it has fetched
+// its files: asked again, the server answers "not modified" and the files
+// come from the browser's cache, not a second download. A file the server
+// changed since comes anew.
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName)
-                      .then((cache) => cache.addAll(files.map((file) => new Request(file, { cache: 'reload' }))))
+                      .then((cache) => cache.addAll(files.map((file) => new Request(file, { cache: 'no-cache' }))))
                       .then(() => self.skipWaiting()));
 });
 
@@ -26,11 +30,13 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// The page's own files from the cache (a settings address such as
-// ?language=Deutsch is the same page); anything else from the network.
+// The page's own files from the cache, opened once; anything else from the
+// network. A settings address such as ?language=Deutsch is the same page.
+let cache = null;
 self.addEventListener('fetch', (event) => {
-  if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(cacheName)
-                        .then((cache) => cache.match(event.request, { ignoreSearch: true }))
-                        .then((found) => found || fetch(event.request)));
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  if (!cache) cache = caches.open(cacheName);
+  event.respondWith(cache.then((opened) => opened.match(request, { ignoreSearch: request.mode === 'navigate' }))
+                        .then((found) => found || fetch(request)));
 });

@@ -400,8 +400,15 @@
   const settings = chosenSettings();
   const gameArguments = settingNames.filter((name) => name in settings).map((name) => `--${name}=${settings[name]}`);
 
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  // The service worker keeps the page's files for offline play. It is
+  // registered once the game has drawn, so that on a first visit its
+  // downloads do not compete with the game's own, and it takes the files this
+  // visit fetched from the browser's cache.
+  let workerRegistered = false;
+  function registerWorker() {
+    if (workerRegistered || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    workerRegistered = true;
+    setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}), 0);
   }
 
   window.Module = {
@@ -415,6 +422,22 @@
       }).finally(() => Module.removeRunDependency('vorndale-worlds'));
     }],
     vorndaleStorage: storage,
+    // The WebAssembly the page's head began compiling; where that failed (a
+    // server that does not call it application/wasm), compiled from its
+    // bytes.
+    instantiateWasm(imports, receive) {
+      const wasm = window.vorndaleWasm || Promise.reject(new Error('not started'));
+      wasm.catch(() => fetch('vorndale.wasm', { credentials: 'same-origin' }).then((response) => {
+        if (!response.ok) throw new Error('vorndale.wasm: ' + response.status);
+        return response.arrayBuffer();
+      }).then((bytes) => WebAssembly.compile(bytes)))
+          .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((error) => {
+            showTerminal();
+            term.write('\x1b[91mThe game could not be loaded (' + error.message + '). Reload the page to try again.\x1b[0m');
+          });
+      return {};
+    },
     onRuntimeInitialized: function () {
       listWorlds();
       Module.callMain(gameArguments);
@@ -477,6 +500,7 @@
       },
       write(text) {
         showTerminal();
+        registerWorker();
         term.write(text);
       },
       // The answer to a save the page asked for: empty, or why it failed.

@@ -14,9 +14,12 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
                 '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
 // Serves `relativeFolder` on a free port of 127.0.0.1; nothing outside it.
+// `server.answered` lists each request's path and status.
 export function serve(relativeFolder) {
   const folder = path.resolve(relativeFolder);
+  const answered = [];
   const server = http.createServer((request, response) => {
+    response.on('finish', () => answered.push({ path: request.url, status: response.statusCode }));
     const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(folder, wanted.endsWith('/') ? wanted + 'index.html' : wanted);
     if (!file.startsWith(folder + path.sep)) {
@@ -29,19 +32,36 @@ export function serve(relativeFolder) {
     const accepted = String(request.headers['accept-encoding'] || '');
     const encoding = [['br', '.br'], ['gzip', '.gz']].find(
       ([name, suffix]) => accepted.includes(name) && fs.existsSync(file + suffix));
-    fs.readFile(encoding ? file + encoding[1] : file, (error, data) => {
-      if (error) {
+    const served = encoding ? file + encoding[1] : file;
+    fs.stat(served, (statError, stats) => {
+      if (statError || !stats.isFile()) {
         response.writeHead(404);
         response.end();
         return;
       }
+      // Dated, and "not modified" when asked again, as static servers do.
+      const modified = new Date(Math.floor(stats.mtimeMs / 1000) * 1000);
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                        Vary: 'Accept-Encoding' };
+                        Vary: 'Accept-Encoding', 'Last-Modified': modified.toUTCString() };
       if (encoding) headers['Content-Encoding'] = encoding[0];
-      response.writeHead(200, headers);
-      response.end(data);
+      const since = Date.parse(request.headers['if-modified-since'] || '');
+      if (since >= modified.getTime()) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+      fs.readFile(served, (error, data) => {
+        if (error) {
+          response.writeHead(404);
+          response.end();
+          return;
+        }
+        response.writeHead(200, headers);
+        response.end(data);
+      });
     });
   });
+  server.answered = answered;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

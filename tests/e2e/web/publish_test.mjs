@@ -7,6 +7,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import { checker, launchChromium, screen, serve, waitFor } from './page.mjs';
 
@@ -33,11 +34,24 @@ function pngSize(file) {
 }
 
 // The folder: the page's files, and nothing of the build.
-const files = filesOf(webFolder).sort();
+const allFiles = filesOf(webFolder).sort();
+const files = allFiles.filter((file) => !/\.(br|gz)$/.test(file));
 const expected = ['apple-touch-icon.png', 'icon-192.png', 'icon-512.png', 'icon.svg', 'index.html', 'manifest.webmanifest',
                   'sw.js', 'vorndale-page.js', 'vorndale-storage.js', 'vorndale.data', 'vorndale.js', 'vorndale.wasm',
                   'xterm/addon-fit.js', 'xterm/xterm.css', 'xterm/xterm.js'];
 check(JSON.stringify(files) === JSON.stringify(expected), 'the folder holds the page\'s files alone', files.join(' '));
+// Precompressed copies of what compresses (not the PNGs), each the same
+// bytes as its file: a stale copy would hand out an older game.
+const compressible = expected.filter((file) => !/\.png$|^sw\.js$/.test(file));
+const copies = allFiles.filter((file) => /\.(br|gz)$/.test(file));
+check(JSON.stringify(copies) === JSON.stringify(compressible.flatMap((file) => [file + '.br', file + '.gz']).sort()),
+      'a brotli and a gzip copy of each file that compresses', copies.join(' '));
+const stale = copies.filter((copy) => {
+  const packed = fs.readFileSync(path.join(webFolder, copy));
+  const unpacked = copy.endsWith('.br') ? zlib.brotliDecompressSync(packed) : zlib.gunzipSync(packed);
+  return !unpacked.equals(fs.readFileSync(path.join(webFolder, copy.replace(/\.(br|gz)$/, ''))));
+});
+check(stale.length === 0, 'each compressed copy holds its file\'s bytes', stale.join(' '));
 check(!files.some((file) => /CMakeCache|\.ninja|compile_commands|\.o$|\.a$/.test(file)), 'no build tree in it');
 const mapped = files.filter((file) => /\.(js|css)$/.test(file) &&
                                       /sourceMappingURL=/.test(fs.readFileSync(path.join(webFolder, file), 'utf8')));
@@ -77,6 +91,15 @@ try {
     check(await waitFor(page, 'Settings'), `the copy in /${copy}/ starts`, await screen(page));
     check(await page.evaluate(async () => !!(await navigator.serviceWorker.ready).active),
           `its service worker is installed`);
+  }
+  // The service worker took what the visits had fetched: the server sent
+  // each copy's game once, and answered the worker's asking again with "not
+  // modified".
+  for (const copy of ['one', 'two']) {
+    const wasm = server.answered.filter((answer) => answer.path === `/${copy}/vorndale.wasm`);
+    check(wasm.filter((answer) => answer.status === 200).length === 1 &&
+            wasm.some((answer) => answer.status === 304),
+          `the game of /${copy}/ was downloaded once`, JSON.stringify(wasm));
   }
   const caches = await page.evaluate(() => caches.keys());
   check(caches.length === 2, 'each copy keeps a cache of its own', caches.join(' '));
