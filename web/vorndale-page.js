@@ -112,6 +112,9 @@
   }
   function refit() {
     showKeys(keysWanted());
+    // Room for the messages above and below the game, so they never cover it.
+    for (const [id, name] of [['status', '--status-height'], ['warning', '--warning-height']])
+      body.style.setProperty(name, document.getElementById(id).offsetHeight + 'px');
     const px = wantedFont(terminalRoom());
     if (term.options.fontSize !== px) term.options.fontSize = px;
     fit.fit();
@@ -159,6 +162,19 @@
   }
   refit();
 
+  // A phone opens its keyboard only for a tap: at a typed line, the page says
+  // where to tap until the keyboard is open (the terminal has the focus).
+  const typeHint = document.getElementById('type-hint');
+  let typingLine = false;
+  function showTypeHint() {
+    const wanted = touchScreen && typingLine && document.activeElement !== term.textarea;
+    if (body.classList.contains('type-hint') === wanted) return;
+    body.classList.toggle('type-hint', wanted);
+  }
+  typeHint.addEventListener('click', () => term.focus());
+  term.textarea.addEventListener('focus', showTypeHint);
+  term.textarea.addEventListener('blur', showTypeHint);
+
   // What the game has not read yet: key chunks (each one key press, or
   // pasted text), resizes and the page being hidden.
   const events = [];
@@ -205,8 +221,14 @@
   const status = {
     set textContent(text) {
       statusLine.textContent = text;
+      refit();
       clearTimeout(statusTimer);
-      if (text) statusTimer = setTimeout(() => { statusLine.textContent = ''; }, 8000);
+      if (text) {
+        statusTimer = setTimeout(() => {
+          statusLine.textContent = '';
+          refit();
+        }, 8000);
+      }
     },
     get textContent() {
       return statusLine.textContent;
@@ -510,6 +532,12 @@
       // A warning about saving, or none.
       warning(text) {
         warningLine.textContent = text;
+        refit();
+      },
+      // The game reads a typed line, or has read it.
+      typing(on) {
+        typingLine = !!on;
+        showTypeHint();
       },
       // After each key of play, for a screen reader: where the player is and
       // what is around.

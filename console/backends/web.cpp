@@ -39,6 +39,7 @@ EM_JS(void, webSaveAnswered, (const char* failure), { Module.vorndale.saveAnswer
 EM_JS(void, webWarning, (const char* text), { Module.vorndale.warning(UTF8ToString(text)); });
 EM_JS(void, webLanguage, (const char* name), { Module.vorndale.language(UTF8ToString(name)); });
 EM_JS(void, webNarrate, (const char* text), { Module.vorndale.narrate(UTF8ToString(text)); });
+EM_JS(void, webTyping, (int typing), { Module.vorndale.typing(typing); });
 // The font the game asks for (30 in play and the menus, 10 in the
 // screenshot view), the play screen's size at the view distance in force
 // (0 x 0 when that follows the page) and the screenshot view's: the page
@@ -91,6 +92,13 @@ class WebBackend : public ConsoleBackend {
         if (model.warningText != warning_) {
             warning_ = model.warningText;
             webWarning(warning_.c_str());
+        }
+        // A typed line is being read: a phone's page shows where to tap for
+        // its keyboard.
+        const bool typing = model.typingRow >= 0;
+        if (typing != typing_) {
+            typing_ = typing;
+            webTyping(typing ? 1 : 0);
         }
         const int rows = webRows();
         const int columns = webColumns();
@@ -232,6 +240,7 @@ class WebBackend : public ConsoleBackend {
     std::vector<ScreenCell> shadow_;
     std::vector<std::vector<unsigned char>> pending_;
     std::string warning_;
+    bool typing_ = false;
     std::string language_;
 };
 

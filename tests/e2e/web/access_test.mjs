@@ -154,7 +154,10 @@ try {
         inTerminal: v.nodes.every((n) => !!document.querySelector(n.target.join(' '))?.closest('#terminal')),
       });
     });
-    const violations = await target.evaluate(async () => (await window.axe.run(document)).violations.map(window.vorndaleViolation));
+    // With the rule Lighthouse adds: a control's name holds the words it shows.
+    const options = { rules: { 'label-content-name-mismatch': { enabled: true } } };
+    const violations = await target.evaluate(async (options) =>
+      (await window.axe.run(document, options)).violations.map(window.vorndaleViolation), options);
     for (const contrast of ['normal', 'high']) {
       if (contrast === 'high') {
         await target.evaluate(() => {
@@ -163,8 +166,8 @@ try {
         });
         await sleep(500);
       }
-      const found = contrast === 'normal' ? violations : await target.evaluate(async () =>
-        (await window.axe.run(document)).violations.map(window.vorndaleViolation));
+      const found = contrast === 'normal' ? violations : await target.evaluate(async (options) =>
+        (await window.axe.run(document, options)).violations.map(window.vorndaleViolation), options);
       const allowed = (v) => contrast === 'normal' && v.id === 'color-contrast' && v.inTerminal;
       check(found.every(allowed), `axe-core, ${state}, contrast ${contrast}: no violation`, JSON.stringify(found));
     }

@@ -190,18 +190,38 @@ try {
     check(await waitFor(page, 'Settings'), 'a phone: the main menu');
     const shownKeys = await page.evaluate(() =>
       [...document.querySelectorAll('#keys button')].filter((b) => b.offsetParent !== null).map((b) => b.getAttribute('aria-label')));
-    check(['w', 'a', 's', 'd', 'K', 'L', 'E', 'Z', '?', 'Escape'].every((key) => shownKeys.includes(key)),
+    check(['w', 'a', 's', 'd', 'K', 'L', 'E', 'Z', '?', 'Esc'].every((key) => shownKeys.includes(key)),
           'a phone shows the on-screen keys', JSON.stringify(shownKeys));
     const tap = async (key, settle = 250) => {
       await (await page.$(`#keys button[aria-label="${key}"]`)).tap();
       await sleep(settle);
     };
+    check(await page.evaluate(() => getComputedStyle(document.getElementById('escape')).display === 'none'),
+          'a phone: one Escape key, among the keys of play');
     const type = keyboard(page);
+    const hint = () => page.evaluate(() => {
+      const shown = document.getElementById('type-hint');
+      const box = shown.getBoundingClientRect();
+      const terminal = document.getElementById('terminal').getBoundingClientRect();
+      return shown.offsetParent !== null && shown.textContent === 'tap here to type' && box.top >= terminal.top &&
+             box.bottom <= terminal.bottom + 1;
+    });
+    // At a typed line the page says where to tap, until the keyboard is open
+    // (the terminal has the focus, and keeps it through the on-screen Enter).
+    const hints = [];
     await newWorld(page, 'phone', (key) => tap(key === '\r' ? 'Enter' : key), async (line) => {
-      await (await page.$('#terminal')).tap();
+      await sleep(200);
+      const before = await hint();
+      if (before) await (await page.$('#type-hint')).tap();
+      await sleep(100);
+      hints.push([before, await hint()]);
       await type(line);
       await tap('Enter', 300);
     });
+    check(JSON.stringify(hints) === '[[true,false],[false,false],[false,false]]',
+          'a phone: "tap here to type" where the terminal is at a typed line, until the keyboard opens',
+          JSON.stringify(hints));
+    check(!(await hint()), 'a phone: no hint in play');
     check(await waitFor(page, 'Walking mode'), 'a phone: a world is made', await screen(page));
     const header = async () => (await screen(page)).split('\n')[1].trim();
     const start = await header();
@@ -216,13 +236,28 @@ try {
           'a phone: a block is mined and E opens the inventory', inventory);
     await photograph(page, 'phone-390x844');
     await tap('E');
-    await tap('Escape', 500);
+    await tap('Esc', 500);
     check(await waitFor(page, 'Settings'), 'a phone: Esc leaves the world', await screen(page));
     const listed = await page.evaluate(() => [...document.getElementById('worlds').options].map((o) => o.value));
     check(listed.includes('phone'), 'the world list above the game shows the saved world at once',
           JSON.stringify(listed));
     const size = await terminalSize(page);
     check(size.columns >= 41 && size.rows >= 25, 'a phone: the play screen fits beside the keys', JSON.stringify(size));
+    // A message takes room of its own above the game, and gives it back.
+    const rows = (await terminalSize(page)).rows;
+    await (await page.$('#download')).tap();
+    await sleep(300);
+    const placed = await page.evaluate(() => {
+      const status = document.getElementById('status').getBoundingClientRect();
+      const terminal = document.getElementById('terminal').getBoundingClientRect();
+      return { message: document.getElementById('status').textContent, clear: status.height > 0 &&
+               terminal.top >= status.bottom - 0.5 };
+    });
+    check(placed.message && placed.clear, 'a phone: a message never covers the game', JSON.stringify(placed));
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; window.dispatchEvent(new Event('resize')); });
+    await sleep(300);
+    check((await terminalSize(page)).rows === rows, 'the game has its rows again after the message',
+          `${rows} / ${(await terminalSize(page)).rows}`);
     await page.close();
   }
 
