@@ -162,6 +162,13 @@
   }
   refit();
 
+  // Whether xterm's screen reader mode reads out what the game writes.
+  function xtermSpeaks(speaks) {
+    const region = term.element.querySelector('.xterm-accessibility .live-region');
+    if (region) region.setAttribute('aria-live', speaks ? 'assertive' : 'off');
+  }
+  term.onKey(() => xtermSpeaks(true));
+
   // A phone opens its keyboard only for a tap: at a typed line, the page says
   // where to tap until the keyboard is open (the terminal has the focus).
   const typeHint = document.getElementById('type-hint');
@@ -542,7 +549,14 @@
       // After each key of play, for a screen reader: where the player is and
       // what is around.
       narrate(text) {
-        if (pageSettings.screenReader) narration.textContent = text;
+        if (!pageSettings.screenReader) return;
+        narration.textContent = text;
+        // The frame that follows a key of play changes a few cells of the
+        // world and the header; xterm would read those out (a digit, tree
+        // glyphs) over the narration, which says what they mean. Its reading
+        // comes back with the next key, for whatever screen that key opens
+        // (the help, a prompt, the menus).
+        xtermSpeaks(false);
       },
       // The language the game speaks, as the page's own (for screen
       // readers, translation, hyphenation).

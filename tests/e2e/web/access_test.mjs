@@ -114,6 +114,15 @@ try {
       await page.keyboard.press('Enter');
     }
     check(await waitFor(page, mode), `${language}: in play`, await screen(page));
+    // What xterm's own live region says while it speaks.
+    await page.evaluate(() => {
+      window.xtermSaid = [];
+      const region = document.querySelector('.xterm-accessibility .live-region');
+      new MutationObserver(() => {
+        if (region.getAttribute('aria-live') !== 'off' && region.textContent.trim())
+          window.xtermSaid.push(region.textContent.trim());
+      }).observe(region, { childList: true, subtree: true, characterData: true });
+    });
     await page.keyboard.type('d');
     let said = '';
     for (let look = 0; look < 50 && !said; ++look) {
@@ -125,6 +134,21 @@ try {
           `${language}: the live region names the block under the player`, said);
     check(await page.evaluate(() => document.getElementById('narration').getAttribute('aria-live')) === 'polite',
           `${language}: politely`);
+    for (const key of 'dddaa') {
+      await page.keyboard.type(key);
+      await sleep(150);
+    }
+    await sleep(300);
+    check((await page.evaluate(() => window.xtermSaid)).length === 0,
+          `${language}: in play xterm does not read the changed cells over the narration`,
+          JSON.stringify(await page.evaluate(() => window.xtermSaid)));
+    await page.keyboard.type('?');
+    await sleep(800);
+    const helpSaid = (await page.evaluate(() => window.xtermSaid)).join(' ');
+    check(helpSaid.includes(language === 'English' ? 'Keys of play' : (await screen(page)).split('\n').find((row) => row.trim()).trim()),
+          `${language}: the help opened in play is read out`, helpSaid);
+    await page.keyboard.press('Escape');
+    await sleep(300);
     await page.keyboard.press('Escape');
     await waitFor(page, play);
   }
