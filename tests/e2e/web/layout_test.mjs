@@ -143,6 +143,9 @@ try {
             JSON.stringify(bar));
     }
     await page.click('#download');
+    // The download's answer may come after a look into the storage.
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 3000 })
+      .catch(() => {});
     const message = await page.evaluate(() => {
       const status = document.getElementById('status');
       return { text: status.textContent, whole: status.scrollWidth <= status.clientWidth };
@@ -246,6 +249,8 @@ try {
     // A message takes room of its own above the game, and gives it back.
     const rows = (await terminalSize(page)).rows;
     await (await page.$('#download')).tap();
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 3000 })
+      .catch(() => {});
     await sleep(300);
     const placed = await page.evaluate(() => {
       const status = document.getElementById('status').getBoundingClientRect();
