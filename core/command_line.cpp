@@ -71,6 +71,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (!parseViewDistance(value, line))
                 return refused("--view-distance needs a number from " + std::to_string(-maxViewDistance) +
                                " to " + std::to_string(maxViewDistance) + ", or fit (try --help)");
+        } else if (optionValue("--replay", argc, argv, i, value)) {
+            if (value.empty()) return refused("--replay needs a recording's file (try --help)");
+            line.replayFile = value;
+        } else if (optionValue("--to-save", argc, argv, i, value)) {
+            if (value.empty()) return refused("--to-save needs a file to write the world to (try --help)");
+            line.toSave = value;
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {
@@ -79,12 +85,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             return refused("unknown option '" + argument + "' (try --help)");
         }
     }
+    if (!line.toSave.empty() && line.replayFile.empty())
+        return refused("--to-save goes with --replay (try --help)");
+    // Watching in the terminal is still to come: a replay writes its world.
+    if (!line.replayFile.empty() && line.toSave.empty())
+        return refused("--replay needs --to-save OUT for now (try --help)");
+    if (!line.replayFile.empty() && line.request == CommandLineRequest::Play)
+        line.request = CommandLineRequest::Replay;
     return line;
 }
 
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
            "                [--help | --version]\n"
+           "       vorndale --replay FILE --to-save OUT\n"
            "\n"
            "A 2D sandbox game in the terminal: create a world, walk, mine, build.\n"
            "\n"
@@ -99,6 +113,10 @@ std::string helpText(const std::string& dataDirectory) {
            "                      the terminal, worked out anew when a world opens and\n"
            "                      when the terminal is resized\n"
            "                      (Settings change both for the rest of the run.)\n"
+           "  --replay FILE --to-save OUT\n"
+           "                      play a world's recording (Saves/WORLD.recording, its\n"
+           "                      whole history) to its end and write the world as it\n"
+           "                      then stands to OUT, showing nothing\n"
            "  --help, --version\n"
            "\n"
            "Keys of play:\n"

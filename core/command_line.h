@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-enum class CommandLineRequest { Play, Help, Version, Refused };
+enum class CommandLineRequest { Play, Help, Version, Replay, Refused };
 
 struct CommandLine {
     CommandLineRequest request = CommandLineRequest::Play;
@@ -16,6 +16,10 @@ struct CommandLine {
     // fit: the largest the terminal shows whole, worked out anew as it changes.
     std::optional<int> viewDistance;
     bool viewDistanceFit = false;
+    // --replay FILE: a world's recording to play; --to-save OUT: the world at
+    // its end written to OUT, with nothing shown.
+    std::string replayFile;
+    std::string toSave;
     // For a refused command line: the one-line reason.
     std::string error;
 };

@@ -6,6 +6,7 @@
 #include "console/world_view.h"
 #include "core/command_line.h"
 #include "core/narration.h"
+#include "core/recording_player.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
 #include "core/world_session.h"
@@ -361,6 +362,16 @@ int runGame(int argc, const char* const* argv) {
         errno = 0;
         std::cout << GameState{}.Version << '\n';
         return standardOutputWritten();
+    case CommandLineRequest::Replay: {
+        // The game's files (trees, languages) as play finds them, without
+        // entering or making the player's data directory: a replay writes
+        // nothing there.
+        setGameDataFolders(gameDataFolders(absolutePath(playerDataDirectory()), executablePath()));
+        const std::string refusal = replayRecordingToSave(line.replayFile, line.toSave);
+        if (refusal.empty()) return 0;
+        std::cerr << "vorndale: " << line.replayFile << ": " << refusal << std::endl;
+        return 1;
+    }
     case CommandLineRequest::Play:
         break;
     }

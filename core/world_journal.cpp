@@ -99,6 +99,20 @@ std::optional<JournalBase> neverSavedWorld(const std::string& worldName, const s
     return journal->base;
 }
 
+std::vector<RecordedInput> journalEntriesBeyond(const std::string& worldName, const std::string& game,
+                                                const JournalBase& opened) {
+    const std::optional<JournalContents> journal =
+        journalOf(worldName, game, readJournalFile(journalPath(worldName)));
+    if (!journal) return {};
+    std::optional<std::uint64_t> held;
+    if (opened.kind == JournalBase::Kind::Save)
+        held = entriesHeldBy(*journal, opened.save);
+    else if (journal->base == opened)
+        held = 0;
+    if (!held) return {};
+    return {journal->entries.begin() + static_cast<std::ptrdiff_t>(*held), journal->entries.end()};
+}
+
 ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInput> inputs) {
     ReplayOutcome outcome;
     // The replay stands in for the terminal until it ends.

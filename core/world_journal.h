@@ -19,6 +19,11 @@ JournalBase newWorldBase(std::uint32_t seed, int Xsize);
 // (its seed and width) and holds its play.
 std::optional<JournalBase> neverSavedWorld(const std::string& worldName, const std::string& game);
 
+// The entries of the world's journal that the world `opened` lacks (those a
+// replay is about to play on it); none when its journal does not continue it.
+std::vector<RecordedInput> journalEntriesBeyond(const std::string& worldName, const std::string& game,
+                                                const JournalBase& opened);
+
 struct ReplayOutcome {
     // How many of the inputs were taken.
     std::size_t taken = 0;

@@ -43,6 +43,14 @@ AutosaveWork WorldSession::autosaveWork() {
 void WorldSession::open(GameState& s, World& world, const JournalBase& opened, bool madeAnew) {
     state_ = &s;
     world_ = &world;
+    // The world's history: begun with a world just made, and gone on with
+    // before a journal left by a kill is replayed, whose keys it holds too.
+    if (s.mode)
+        recording_.startNew(s.Version, s.worldName, opened.trees, opened.seed, opened.width);
+    else
+        recording_.resume(s.Version, s.worldName, opened,
+                          journalEntriesBeyond(s.worldName, s.Version, opened));
+    journal_.setRecording(&recording_);
     startWorldJournal(s, world, opened, journal_);
     beginAutosaves(autosave_, s.autosaveSeconds);
     autosave_.onSaved = [this] { journal_.rebase(); };
@@ -161,6 +169,7 @@ SaveOutcome WorldSession::close() {
     SaveOutcome saved;
     if (closeOnAutosave(saved)) {
         journal_.finish();
+        recording_.close();
         return saved;
     }
     // The two never write the same files at once.
@@ -174,5 +183,6 @@ SaveOutcome WorldSession::close() {
         journal_.finish();
     else
         journal_.close();
+    recording_.close();
     return saved;
 }

@@ -16,6 +16,7 @@
 #include "core/game_state.h"
 #include "persistence/autosave.h"
 #include "persistence/journal.h"
+#include "persistence/recording.h"
 #include "persistence/save_world.h"
 #include "persistence/world_lock.h"
 
@@ -94,6 +95,7 @@ class WorldSession {
     GameState* state_ = nullptr;
     World* world_ = nullptr;
     WorldLock lock_;
+    Recording recording_;
     Journal journal_;
     Autosave autosave_;
     bool open_ = false;

@@ -1,92 +1,24 @@
 #include "persistence/journal.h"
 
+#include "persistence/record_lines.h"
+#include "persistence/recording.h"
 #include "persistence/world_names.h"
 #include "platform/files.h"
 
 #include <charconv>
 #include <chrono>
 
+using records::escaped;
+using records::fieldsOf;
+using records::identityFields;
+using records::identityText;
+using records::nextLine;
+using records::numberField;
+using records::unescaped;
+
 namespace {
 
 constexpr std::string_view magicLine = "vorndale journal 1";
-
-std::string escaped(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > ' ' && byte <= '~' && byte != '%') {
-            out += c;
-        } else {
-            out += '%';
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        }
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Exactly as `escaped` writes it, or nothing.
-std::optional<std::string> unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte != '%') {
-            if (byte <= ' ' || byte > '~') return std::nullopt;
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexDigit(text[i + 1]);
-        const int low = hexDigit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        const auto decoded = static_cast<unsigned char>(high << 4 | low);
-        // One way to write each byte, so a record reads back as written.
-        if (decoded > ' ' && decoded <= '~' && decoded != '%') return std::nullopt;
-        out += static_cast<char>(decoded);
-        i += 2;
-    }
-    return out;
-}
-
-// The fields of a record line, split at single spaces.
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t space = line.find(' ', start);
-        fields.push_back(line.substr(start, space == std::string_view::npos ? line.npos : space - start));
-        if (space == std::string_view::npos) break;
-        start = space + 1;
-    }
-    return fields;
-}
-
-// A whole decimal number without sign or leading zeros, within `most`.
-template <typename T> bool numberField(std::string_view text, T& out, std::uint64_t most) {
-    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > most) return false;
-    out = static_cast<T>(value);
-    return true;
-}
-
-bool identityFields(std::string_view size, std::string_view hash, SaveIdentity& save) {
-    return numberField(size, save.size, ~std::uint64_t{0}) && hashFromText(hash, save.hash);
-}
-
-std::string identityText(const SaveIdentity& save) {
-    return std::to_string(save.size) + ' ' + hashText(save.hash);
-}
 
 std::optional<JournalBase> baseFrom(std::string_view line) {
     const std::vector<std::string_view> fields = fieldsOf(line);
@@ -101,19 +33,6 @@ std::optional<JournalBase> baseFrom(std::string_view line) {
         return base;
     }
     return std::nullopt;
-}
-
-// The next line and whether it ended with a line break.
-bool nextLine(std::string_view& bytes, std::string_view& line) {
-    const std::size_t end = bytes.find('\n');
-    if (end == std::string_view::npos) {
-        line = bytes;
-        bytes = {};
-        return false;
-    }
-    line = bytes.substr(0, end);
-    bytes.remove_prefix(end + 1);
-    return true;
 }
 
 } // namespace
@@ -259,15 +178,20 @@ void Journal::append(const std::string& record) {
 
 void Journal::recordKey(unsigned char key) {
     keyInProgress_ = true;
-    append(journalEntryText({RecordedInput::Kind::Key, key, {}}));
+    const RecordedInput input{RecordedInput::Kind::Key, key, {}};
+    append(journalEntryText(input));
+    if (recording_) recording_->record(input);
 }
 
 void Journal::recordLine(std::string_view line) {
-    append(journalEntryText({RecordedInput::Kind::Line, 0, std::string(line)}));
+    const RecordedInput input{RecordedInput::Kind::Line, 0, std::string(line)};
+    append(journalEntryText(input));
+    if (recording_) recording_->record(input);
 }
 
 std::string Journal::recordSave(const SaveIdentity& save) {
     if (worldName_.empty()) return "the journal is not open";
+    if (recording_) recording_->recordSave(save);
     // Written whole again by the game itself once no save runs beside it;
     // here (an autosave in the background, perhaps) it would race with that.
     if (broken_) return failure_.empty() ? std::string("the journal is incomplete") : failure_;

@@ -90,6 +90,8 @@ std::string journalAsidePath(const std::string& worldName);
 // again: when it moves to a new save, and when a write failed (a full disk)
 // and a later one works. A journal missing a key is never left behind: a
 // failed write is retried whole before anything is added after it.
+class Recording;
+
 class Journal final : public InputRecorder {
   public:
     Journal() = default;
@@ -101,6 +103,9 @@ class Journal final : public InputRecorder {
     // to the world) in it; whatever journal stood there goes.
     bool start(const std::string& game, const std::string& worldName, const JournalBase& base,
                std::vector<RecordedInput> entries = {});
+    // The world's recording, written with every entry and every save's
+    // record from here on (none: nothing is recorded beside the journal).
+    void setRecording(Recording* recording) { recording_ = recording; }
     void recordKey(unsigned char key) override;
     void recordLine(std::string_view line) override;
     // A save of the world as it stands is about to replace the old file:
@@ -143,6 +148,7 @@ class Journal final : public InputRecorder {
     bool writeWhole();
 
     JournalFile file_;
+    Recording* recording_ = nullptr;
     std::string game_;
     std::string worldName_;
     JournalBase base_;

@@ -230,3 +230,17 @@ std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, i
     }
     return {};
 }
+
+std::string saveWorldTo(const std::string& path, Map map, int Xsize, int PosX, int PosY,
+                        const InventorySlots& Inventory, int wasdmode, std::uint32_t seed, int chosenSlot,
+                        int mineSpeed, const std::int16_t* biomeMap, SaveIdentity& written) {
+    AtomicFile file;
+    const BeforeReplace note = [&written](const SaveIdentity& identity) {
+        written = identity;
+        return std::string();
+    };
+    if (!writeWorldFile(file, path, map, Xsize, PosX, PosY, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
+                        biomeMap, {}, note))
+        return file.error;
+    return {};
+}

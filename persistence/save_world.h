@@ -56,3 +56,11 @@ std::string saveWorldQuietly(Map map, const std::string& worldName, int Xsize, i
                              std::uint32_t seed, int chosenSlot, int mineSpeed, const std::int16_t* biomeMap,
                              const BeforeReplace& beforeReplace = {},
                              const std::function<void()>& progress = {}, std::string* replaced = nullptr);
+
+// The world's save file written at `path` alone (no saves list, no world
+// name: a recording played to its end, for a test or to share), whole or not
+// at all; `written` is its size and hash. Returns why it failed, empty after
+// a good write.
+std::string saveWorldTo(const std::string& path, Map map, int Xsize, int PosX, int PosY,
+                        const InventorySlots& Inventory, int wasdmode, std::uint32_t seed, int chosenSlot,
+                        int mineSpeed, const std::int16_t* biomeMap, SaveIdentity& written);

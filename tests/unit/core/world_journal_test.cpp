@@ -3,6 +3,7 @@
 // compared byte for byte with an uninterrupted run of the same keys; journals
 // that do not belong, kept aside with their reason.
 #include "core/game.h"
+#include "core/recording_player.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
 #include "persistence/content_hash.h"
@@ -108,6 +109,14 @@ std::size_t journalEntries() {
     return journal ? journal->entries.size() : 0;
 }
 
+// The world's recording, its whole history, played to its end gives the
+// world as it is saved.
+void expectRecordingGivesTheSave(const ScratchDirectory& scratch) {
+    EXPECT_EQ(replayRecordingToSave("Saves/w.recording", "replayed.txtsave"), "");
+    EXPECT_EQ(scratch.read("replayed.txtsave"), scratch.read("Saves/w.txtsave"))
+        << "the recording played to its end gives the saved world";
+}
+
 TEST(Replay, AKillAnywhereInASessionLosesNoKey) {
     const std::vector<ScriptStep> steps = replayScript();
     ASSERT_GT(scriptKeys(steps, 0, steps.size()).size(), 300u);
@@ -161,9 +170,10 @@ TEST(Replay, AKillAnywhereInASessionLosesNoKey) {
         reopenAndLeave();
         EXPECT_EQ(scratch.read("Saves/w.txtsave"),
                   uninterrupted(scriptKeys(steps, 0, played) + c.partKeys + c.closeKeys));
-        EXPECT_EQ(savesFolder(),
-                  (std::vector<std::string>{"saveslist", "saveslist-lock", "w.lock", "w.txtsave"}))
-            << "the journal goes with the leaving save";
+        EXPECT_EQ(savesFolder(), (std::vector<std::string>{"saveslist", "saveslist-lock", "w.lock",
+                                                           "w.recording", "w.txtsave"}))
+            << "the journal goes with the leaving save, the recording stays";
+        expectRecordingGivesTheSave(scratch);
     }
 }
 
@@ -185,6 +195,8 @@ TEST(Replay, AutosavesInTheBackgroundMoveTheJournalOnAndLoseNothing) {
         << "autosaves recorded themselves, or the journal moved on past them";
     reopenAndLeave();
     EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, steps.size())));
+    // The autosaves' records came from their own processes, among the keys.
+    expectRecordingGivesTheSave(scratch);
 }
 
 TEST(Replay, ANewWorldKilledBeforeItsFirstSaveIsMadeAgainAndReplayed) {
@@ -199,6 +211,7 @@ TEST(Replay, ANewWorldKilledBeforeItsFirstSaveIsMadeAgainAndReplayed) {
     reopenAndLeave();
     EXPECT_EQ(readSavesList(), std::vector<std::string>{"w"});
     const std::string recovered = scratch.read("Saves/w.txtsave");
+    expectRecordingGivesTheSave(scratch);
     ScratchDirectory reference(true);
     VirtualConsole console("\rw\r42\r300\r" + keys + "\x1B" + exitGame);
     GameState state;
@@ -265,7 +278,7 @@ TEST(Replay, AJournalThatDoesNotBelongToItsSaveIsKeptAsideNotApplied) {
         reopenAndLeave();
         EXPECT_EQ(scratch.read("Saves/w.txtsave"), save) << "opened and saved as it was";
         const std::vector<std::string> files = savesFolder();
-        ASSERT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
+        ASSERT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
         EXPECT_TRUE(files[2].starts_with("w.journal.") && files[2].ends_with(".aside")) << files[2];
         EXPECT_EQ(scratch.read("Saves/" + files[2]), journal) << "kept as it was";
     }
@@ -302,8 +315,10 @@ TEST(Replay, ADamagedEndIsLeftOutAndWhatCameBeforeIsRecovered) {
     reopenAndLeave();
     EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(scriptKeys(steps, 0, 12)));
     const std::vector<std::string> files = savesFolder();
-    ASSERT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
+    ASSERT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
     EXPECT_TRUE(files[2].ends_with(".aside")) << "the damaged journal is kept for a look";
+    // The recording was whole: it goes on, with what was recovered.
+    expectRecordingGivesTheSave(scratch);
 }
 
 TEST(Replay, TheRecoveryIsSavedAndNeverAppliedTwice) {

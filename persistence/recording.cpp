@@ -1,0 +1,206 @@
+#include "persistence/recording.h"
+
+#include "persistence/record_lines.h"
+
+#include <chrono>
+
+using records::escaped;
+using records::fieldsOf;
+using records::identityFields;
+using records::identityText;
+using records::nextLine;
+using records::numberField;
+using records::unescaped;
+
+namespace {
+
+constexpr std::string_view magicLine = "vorndale recording 1";
+// Longer than any play: some thirty years between two keys.
+constexpr std::uint64_t mostMilliseconds = 999999999999;
+
+std::int64_t nowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Four hex digits of the record's own text (FNV-1a): a flipped bit or a
+// changed digit makes the record unreadable rather than another record.
+std::string checkOf(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string check(4, '0');
+    for (int i = 0; i < 4; ++i) check[static_cast<std::size_t>(i)] = digits[(hash >> (28 - 4 * i)) & 0xF];
+    return check;
+}
+
+std::string checked(const std::string& text) {
+    return text + ' ' + checkOf(text) + '\n';
+}
+
+// The record's text without its check, when the check holds.
+std::optional<std::string_view> checkedText(std::string_view line) {
+    const std::size_t space = line.rfind(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::string_view text = line.substr(0, space);
+    if (line.substr(space + 1) != checkOf(text)) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+RecordingRead parseRecording(std::string_view bytes) {
+    RecordingRead read;
+    const auto refuse = [&](std::string why) {
+        read.contents.reset();
+        read.refusal = std::move(why);
+        return read;
+    };
+    RecordingContents recording;
+    std::string_view line;
+    if (!nextLine(bytes, line) || line != magicLine) return refuse("it is not a recording of this game");
+    const auto headerText = [&](std::string_view prefix) -> std::optional<std::string> {
+        if (!nextLine(bytes, line) || !line.starts_with(prefix)) return std::nullopt;
+        return unescaped(line.substr(prefix.size()));
+    };
+    const std::optional<std::string> game = headerText("game ");
+    const std::optional<std::string> world = game ? headerText("world ") : std::nullopt;
+    if (!world || !nextLine(bytes, line)) return refuse("its header is damaged");
+    std::vector<std::string_view> fields = fieldsOf(line);
+    if (fields.size() != 2 || fields[0] != "trees" || !hashFromText(fields[1], recording.trees))
+        return refuse("its header is damaged");
+    if (!nextLine(bytes, line)) return refuse("its header is damaged");
+    fields = fieldsOf(line);
+    if (fields.size() != 4 || fields[0] != "begin" || fields[1] != "new" ||
+        !numberField(fields[2], recording.seed, 0xFFFFFFFFu) ||
+        !numberField(fields[3], recording.width, 1000000) || recording.width < 3)
+        return refuse("its header is damaged");
+    recording.game = *game;
+    recording.worldName = *world;
+    std::size_t record = 5;
+    while (!bytes.empty()) {
+        ++record;
+        const bool whole = nextLine(bytes, line);
+        if (!whole) return refuse("it is cut short (its last record is not whole)");
+        const std::optional<std::string_view> text = checkedText(line);
+        if (!text) return refuse("its line " + std::to_string(record) + " is damaged");
+        fields = fieldsOf(*text);
+        RecordedEntry entry;
+        RecordingCheckpoint checkpoint;
+        std::optional<std::string> typed;
+        if (fields.size() == 3 && fields[0] == "k" && numberField(fields[1], entry.input.key, 255) &&
+            numberField(fields[2], entry.milliseconds, mostMilliseconds)) {
+            recording.entries.push_back(entry);
+        } else if (fields.size() == 3 && fields[0] == "l" && (typed = unescaped(fields[1])) &&
+                   numberField(fields[2], entry.milliseconds, mostMilliseconds)) {
+            entry.input.kind = RecordedInput::Kind::Line;
+            entry.input.line = std::move(*typed);
+            recording.entries.push_back(std::move(entry));
+        } else if (fields.size() == 4 && fields[0] == "saved" &&
+                   numberField(fields[1], checkpoint.entries, recording.entries.size()) &&
+                   identityFields(fields[2], fields[3], checkpoint.save)) {
+            recording.checkpoints.push_back(checkpoint);
+        } else {
+            return refuse("its line " + std::to_string(record) + " cannot be read");
+        }
+    }
+    read.contents = std::move(recording);
+    return read;
+}
+
+std::string recordingHeader(const std::string& game, const std::string& worldName, std::uint64_t trees,
+                            std::uint32_t seed, int width) {
+    return std::string(magicLine) + "\ngame " + escaped(game) + "\nworld " + escaped(worldName) + "\ntrees " +
+           hashText(trees) + "\nbegin new " + std::to_string(seed) + ' ' + std::to_string(width) + '\n';
+}
+
+std::string recordingEntryText(const RecordedEntry& entry) {
+    if (entry.input.kind == RecordedInput::Kind::Key)
+        return checked("k " + std::to_string(entry.input.key) + ' ' + std::to_string(entry.milliseconds));
+    return checked("l " + escaped(entry.input.line) + ' ' + std::to_string(entry.milliseconds));
+}
+
+std::string recordingSavedText(std::uint64_t entries, const SaveIdentity& save) {
+    return checked("saved " + std::to_string(entries) + ' ' + identityText(save));
+}
+
+std::string recordingPath(const std::string& worldName) {
+    return "Saves/" + worldName + ".recording";
+}
+
+Recording::~Recording() {
+    close();
+}
+
+bool Recording::startNew(const std::string& game, const std::string& worldName, std::uint64_t trees,
+                         std::uint32_t seed, int width) {
+    close();
+    std::string error;
+    open_ = startJournalFile(file_, recordingPath(worldName),
+                             recordingHeader(game, worldName, trees, seed, width), error);
+    entries_ = 0;
+    lastEntry_ = nowMilliseconds();
+    return open_;
+}
+
+bool Recording::resume(const std::string& game, const std::string& worldName, const JournalBase& opened,
+                       const std::vector<RecordedInput>& pending) {
+    close();
+    const std::string path = recordingPath(worldName);
+    const StoredJournal stored = readJournalFile(path);
+    if (!stored.exists || !stored.error.empty() || stored.kind != FileKind::Regular) return false;
+    const RecordingRead read = parseRecording(stored.bytes);
+    if (!read.contents) return false;
+    const RecordingContents& recording = *read.contents;
+    if (recording.game != game || recording.worldName != worldName) return false;
+    std::uint64_t held = 0;
+    if (opened.kind == JournalBase::Kind::Save) {
+        if (recording.checkpoints.empty() || recording.checkpoints.back().save != opened.save) return false;
+        held = recording.checkpoints.back().entries;
+    } else if (!recording.checkpoints.empty() || recording.seed != opened.seed ||
+               recording.width != opened.width || recording.trees != opened.trees) {
+        return false;
+    }
+    if (recording.entries.size() - held != pending.size()) return false;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (!(recording.entries[static_cast<std::size_t>(held) + i].input == pending[i])) return false;
+    // Appended from here on, after what stands.
+    std::string error;
+    if (!startJournalFile(file_, path, stored.bytes, error)) return false;
+    open_ = true;
+    entries_ = recording.entries.size();
+    lastEntry_ = nowMilliseconds();
+    return true;
+}
+
+void Recording::record(const RecordedInput& input) {
+    if (!open_) return;
+    const std::int64_t now = nowMilliseconds();
+    const RecordedEntry entry{input, static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - lastEntry_))};
+    lastEntry_ = now;
+    ++entries_;
+    std::string error;
+    // A recording that cannot be written is not kept half: it stops here,
+    // and the next opening of the world finds it does not match.
+    if (!appendJournalFile(file_, recordingEntryText(entry), error)) close();
+}
+
+void Recording::recordSave(const SaveIdentity& save) {
+    if (!open_) return;
+    std::string error;
+    if (!appendJournalFile(file_, recordingSavedText(entries_, save), error) ||
+        !syncJournalFile(file_, error))
+        close();
+}
+
+void Recording::close() {
+    if (!open_) return;
+    std::string error;
+    syncJournalFile(file_, error);
+    closeJournalFile(file_);
+    open_ = false;
+}

@@ -1,0 +1,106 @@
+// A world's recording: its whole history, from its creation, as keys and
+// typed lines with the time between them. The journal of keys holds what
+// the last save lacks and is cut short at every save; the recording is
+// written by the same path, entry for entry, and never shortened, so that
+// the world made again from its seed with every key of the recording played
+// on it is the world as it stands.
+//
+// The text (ASCII, one record a line; each record after the header ends in
+// a check of its own text, so a damaged one is never taken for another):
+//   vorndale recording 1
+//   game <version, escaped>
+//   world <name, escaped>
+//   trees <tree files' hash>
+//   begin new <seed> <width>
+//   k <byte> <ms> <check>                a key, <ms> after the entry before
+//   l <line, escaped> <ms> <check>       a line typed at a prompt of play
+//   saved <entries> <size> <hash> <check>  a save holding the first <entries>
+//                                        was written (its size and hash)
+#pragma once
+
+#include "console/console.h"
+#include "persistence/content_hash.h"
+#include "persistence/journal.h"
+#include "platform/journal_storage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RecordedEntry {
+    RecordedInput input;
+    // Milliseconds since the entry before (since the world was made, for
+    // the first).
+    std::uint64_t milliseconds = 0;
+    bool operator==(const RecordedEntry&) const = default;
+};
+
+struct RecordingCheckpoint {
+    std::uint64_t entries = 0;
+    SaveIdentity save;
+    bool operator==(const RecordingCheckpoint&) const = default;
+};
+
+struct RecordingContents {
+    std::string game;
+    std::string worldName;
+    std::uint64_t trees = 0;
+    std::uint32_t seed = 0;
+    int width = 0;
+    std::vector<RecordedEntry> entries;
+    std::vector<RecordingCheckpoint> checkpoints;
+};
+
+struct RecordingRead {
+    std::optional<RecordingContents> contents;
+    // Why it cannot be replayed, when it cannot.
+    std::string refusal;
+};
+
+// The whole recording, or why not: a recording is replayed whole or not at
+// all, so a record cut short or damaged refuses all of it.
+RecordingRead parseRecording(std::string_view bytes);
+std::string recordingHeader(const std::string& game, const std::string& worldName, std::uint64_t trees,
+                            std::uint32_t seed, int width);
+std::string recordingEntryText(const RecordedEntry& entry);
+std::string recordingSavedText(std::uint64_t entries, const SaveIdentity& save);
+
+// "Saves/<world>.recording", beside the save file.
+std::string recordingPath(const std::string& worldName);
+
+// The open world's recording, appended as play goes on. Written with the
+// system's own appends, as the journal is, so a kill loses no key of it.
+class Recording {
+  public:
+    Recording() = default;
+    ~Recording();
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    // A world just made: its recording begins, replacing whatever stood at
+    // its name.
+    bool startNew(const std::string& game, const std::string& worldName, std::uint64_t trees,
+                  std::uint32_t seed, int width);
+    // A world opened again: its recording goes on when it is whole and of
+    // this world as it was made, its last save being the one `opened` (or,
+    // for a world never saved, the same seed and width and no save) and its
+    // entries since then being exactly `pending` (the journal's, about to be
+    // replayed on the world). Left closed otherwise: the file is not touched.
+    bool resume(const std::string& game, const std::string& worldName, const JournalBase& opened,
+                const std::vector<RecordedInput>& pending);
+
+    void record(const RecordedInput& input);
+    // A save holding every entry so far is about to take its place.
+    void recordSave(const SaveIdentity& save);
+    void close();
+    bool isOpen() const { return open_; }
+    std::uint64_t entries() const { return entries_; }
+
+  private:
+    JournalFile file_;
+    bool open_ = false;
+    std::uint64_t entries_ = 0;
+    std::int64_t lastEntry_ = 0;
+};

@@ -1,0 +1,156 @@
+// A world's recording as text: what is written reads back, and a recording
+// that is cut short, damaged or of another game is refused whole, with a
+// reason; an open world's recording goes on only where it is that world's
+// history up to the save opened.
+#include "persistence/journal.h"
+#include "persistence/recording.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<RecordedEntry> someEntries = {
+    {{RecordedInput::Kind::Key, 'd', {}}, 0},
+    {{RecordedInput::Kind::Key, 255, {}}, 1200},
+    {{RecordedInput::Kind::Line, 0, "12 7"}, 3},
+    {{RecordedInput::Kind::Line, 0, ""}, 999999999999},
+    {{RecordedInput::Kind::Line, 0, "%20 \xC3\xA9\xFF\x01 end"}, 40},
+};
+const SaveIdentity aSave{26313, 0xe3a851122690b945ULL};
+
+std::string aRecording() {
+    std::string text =
+        recordingHeader("Vorndale Beta 1.2.2", "my world %", 0xbd893f9435c409e1ULL, 4294967295u, 1000000);
+    text += recordingSavedText(0, {12, 1});
+    for (const RecordedEntry& entry : someEntries) text += recordingEntryText(entry);
+    text += recordingSavedText(someEntries.size(), aSave);
+    return text;
+}
+
+TEST(RecordingText, ReadsBackWhatIsWritten) {
+    const std::string text = aRecording();
+    for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "ASCII only";
+    const RecordingRead read = parseRecording(text);
+    ASSERT_TRUE(read.contents) << read.refusal;
+    EXPECT_EQ(read.contents->game, "Vorndale Beta 1.2.2");
+    EXPECT_EQ(read.contents->worldName, "my world %");
+    EXPECT_EQ(read.contents->trees, 0xbd893f9435c409e1ULL);
+    EXPECT_EQ(read.contents->seed, 4294967295u);
+    EXPECT_EQ(read.contents->width, 1000000);
+    EXPECT_EQ(read.contents->entries, someEntries);
+    EXPECT_EQ(read.contents->checkpoints,
+              (std::vector<RecordingCheckpoint>{{0, {12, 1}}, {someEntries.size(), aSave}}));
+}
+
+TEST(RecordingText, AnythingDamagedRefusesTheWhole) {
+    const std::string text = aRecording();
+    const std::size_t firstRecord = text.find("saved");
+    // Cut anywhere: never read as a shorter whole recording, except at a
+    // record's end.
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+        const RecordingRead read = parseRecording(text.substr(0, cut));
+        const bool atARecordsEnd = cut >= firstRecord && text[cut - 1] == '\n';
+        EXPECT_EQ(read.contents.has_value(), atARecordsEnd) << "cut at " << cut;
+        if (!read.contents) {
+            EXPECT_FALSE(read.refusal.empty());
+        }
+    }
+    // Any one bit flipped in a record: that record is damaged.
+    for (std::size_t at = firstRecord; at < text.size(); ++at) {
+        if (text[at] == '\n') continue;
+        for (int bit = 0; bit < 7; ++bit) {
+            std::string flipped = text;
+            flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+            const RecordingRead read = parseRecording(flipped);
+            EXPECT_FALSE(read.contents) << "bit " << bit << " of byte " << at;
+        }
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a journal", "vorndale journal 1\ngame x\nworld w\nbase new 1 300 0000000000000000\n",
+         "it is not a recording of this game"},
+        {"a save file", "300\n999 999\n", "it is not a recording of this game"},
+        {"nothing", "", "it is not a recording of this game"},
+        {"a header without its width",
+         "vorndale recording 1\ngame x\nworld w\ntrees 0000000000000000\nbegin new 1\n",
+         "its header is damaged"},
+        {"a world too narrow",
+         "vorndale recording 1\ngame x\nworld w\ntrees 0000000000000000\nbegin new 1 2\n",
+         "its header is damaged"},
+        {"a record cut short", text + "k 100", "it is cut short (its last record is not whole)"},
+        {"a save of more entries than there are", text + recordingSavedText(6, aSave),
+         "its line 13 cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const RecordingRead read = parseRecording(c.text);
+        EXPECT_FALSE(read.contents) << c.what;
+        EXPECT_EQ(read.refusal, c.reason) << c.what;
+    }
+}
+
+TEST(OpenRecording, GoesOnOnlyFromTheSaveItNotedLastWithTheJournalsKeys) {
+    ScratchDirectory scratch;
+    makeFolder("Saves");
+    const std::string game = "Vorndale Beta 1.2.2";
+    const RecordedInput d{RecordedInput::Kind::Key, 'd', {}};
+    const RecordedInput a{RecordedInput::Kind::Key, 'a', {}};
+    JournalBase fresh;
+    fresh.kind = JournalBase::Kind::NewWorld;
+    fresh.seed = 42;
+    fresh.width = 300;
+    fresh.trees = 7;
+    // Made, played (d), saved, played on (a): what a kill leaves.
+    {
+        Recording recording;
+        ASSERT_TRUE(recording.startNew(game, "w", fresh.trees, fresh.seed, fresh.width));
+        recording.record(d);
+        recording.recordSave(aSave);
+        recording.record(a);
+    }
+    const std::string left = scratch.read("Saves/w.recording");
+    JournalBase saved;
+    saved.save = aSave;
+    JournalBase otherSave;
+    otherSave.save = {aSave.size, aSave.hash + 1};
+    struct Case {
+        const char* what;
+        std::string game;
+        JournalBase opened;
+        std::vector<RecordedInput> pending;
+        bool goesOn;
+    };
+    const std::vector<Case> cases = {
+        {"the save it noted, the journal's keys after it", game, saved, {a}, true},
+        {"another save", game, otherSave, {a}, false},
+        {"a journal with a key more", game, saved, {a, d}, false},
+        {"a journal with another key", game, saved, {d}, false},
+        {"no journal, though it recorded a key", game, saved, {}, false},
+        {"made anew, though it was saved", game, fresh, {d, a}, false},
+        {"another version of the game", "Vorndale Beta 1.2.1", saved, {a}, false},
+    };
+    for (const Case& c : cases) {
+        scratch.write("Saves/w.recording", left);
+        Recording recording;
+        EXPECT_EQ(recording.resume(c.game, "w", c.opened, c.pending), c.goesOn) << c.what;
+        if (c.goesOn) {
+            recording.record(d);
+            recording.close();
+            const RecordingRead read = parseRecording(scratch.read("Saves/w.recording"));
+            ASSERT_TRUE(read.contents) << c.what;
+            EXPECT_EQ(read.contents->entries.size(), 3u) << c.what;
+        } else {
+            EXPECT_EQ(scratch.read("Saves/w.recording"), left) << c.what << ": not touched";
+        }
+    }
+    // Another world's recording under this name does not go on either.
+    scratch.write("Saves/v.recording", left);
+    Recording recording;
+    EXPECT_FALSE(recording.resume(game, "v", saved, {a}));
+}
+
+} // namespace
