@@ -17,6 +17,27 @@
 
 namespace {
 
+// Whether the save file at `path` is the one noted, in either platform's
+// line endings: a recording made on Windows notes its saves in Windows text,
+// and plays on Linux to the same world.
+bool isNotedSave(const std::string& path, const SaveIdentity& noted) {
+    const std::optional<std::string> bytes = readRegularFile(path, ~std::size_t{0});
+    if (!bytes) return false;
+    std::string lineFeeds;
+    lineFeeds.reserve(bytes->size());
+    for (std::size_t i = 0; i < bytes->size(); ++i)
+        if (!((*bytes)[i] == '\r' && i + 1 < bytes->size() && (*bytes)[i + 1] == '\n'))
+            lineFeeds += (*bytes)[i];
+    if (identityOfBytes(lineFeeds) == noted) return true;
+    std::string windowsText;
+    windowsText.reserve(lineFeeds.size() + lineFeeds.size() / 8);
+    for (const char c : lineFeeds) {
+        if (c == '\n') windowsText += '\r';
+        windowsText += c;
+    }
+    return identityOfBytes(windowsText) == noted;
+}
+
 std::string replayOn(GameState& s, World& world, const RecordingContents& recording,
                      const std::string& outFile) {
     std::size_t played = 0;
@@ -49,7 +70,7 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
         SaveIdentity written;
         if (std::string error = saveHere(checking, written); !error.empty())
             return refuse(checking + ": " + error);
-        if (written != checkpoint.save)
+        if (written != checkpoint.save && !isNotedSave(checking, checkpoint.save))
             return refuse("after its first " + std::to_string(checkpoint.entries) +
                           " entries the world is not the one it saved there");
     }

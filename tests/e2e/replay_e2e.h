@@ -15,6 +15,9 @@ struct GameUnderTest {
     int startTimeoutMs = 10000;
     // Wine's console loses a key pressed in its first moments.
     int settleMs = 0;
+    // A shell command that plays the recording "Saves/w.recording" to its
+    // end into "replayed.txtsave" (--replay ... --to-save ...); none to skip.
+    std::function<std::string()> replayCommand;
 };
 
 struct KillPoint {
@@ -24,5 +27,6 @@ struct KillPoint {
 
 // Plays the script's steps on a new world of its seed and width, kills the
 // game at each point and opens the world again; the save each recovery
-// writes must be an uninterrupted run's of every key sent.
+// writes must be an uninterrupted run's of every key sent, and so must the
+// world's recording, played to its end, at each kill and after leaving.
 void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector<KillPoint>& kills);

@@ -46,6 +46,18 @@ bool waitForJournal(const ScratchDirectory& scratch, std::size_t entries, int ti
     return false;
 }
 
+// The world's recording, its whole history, played by the game to its end.
+void expectRecordingGives(const GameUnderTest& game, const ScratchDirectory& scratch,
+                          const std::string& save) {
+    if (!game.replayCommand) return;
+    std::filesystem::remove(scratch.path() / "replayed.txtsave");
+    const std::string said = runCommand("cd '" + scratch.path().string() + "' && { " + game.replayCommand() +
+                                        "; } 2>&1; echo \"exit $?\"");
+    EXPECT_TRUE(said.ends_with("exit 0\n")) << "the recording is played to its end: " << said;
+    EXPECT_TRUE(withLineFeeds(scratch.read("replayed.txtsave")) == save)
+        << "the recording played to its end differs from an uninterrupted run of the same keys";
+}
+
 } // namespace
 
 void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector<KillPoint>& kills) {
@@ -77,6 +89,8 @@ void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector
         ++nextKill;
         runCommand("kill -KILL $(cat '" + (scratch.path() / "pid").string() + "')");
         session.reset();
+        // Every key up to the kill is in the recording too.
+        expectRecordingGives(game, scratch, uninterruptedScriptSave(sent));
         // Started again: the world is in the list (even one never saved
         // before), opened, its journal replayed and saved.
         session = std::make_unique<TerminalSession>(game.command(), 100, 45);
@@ -101,6 +115,7 @@ void killAndRecoverThroughTheScript(const GameUnderTest& game, const std::vector
     ASSERT_TRUE(session->waitFor("Settings", 30000)) << session->screen();
     EXPECT_FALSE(fs::exists(scratch.path() / "Saves/w.journal")) << "the leaving save holds everything";
     EXPECT_TRUE(withLineFeeds(scratch.read("Saves/w.txtsave")) == uninterruptedScriptSave(sent));
+    expectRecordingGives(game, scratch, uninterruptedScriptSave(sent));
 }
 
 namespace {
@@ -116,7 +131,10 @@ TEST(ReplayEndToEnd, KilledAtATerminalTheGameLosesNoKey) {
     ASSERT_GT(stone, 30u);
     killAndRecoverThroughTheScript(
         {[] { return "sh -c 'echo $$ > pid; exec " + std::string(VORNDALE_BINARY) + " --autosave 0'"; },
-         10000, 0},
+         10000, 0,
+         [] {
+             return std::string(VORNDALE_BINARY) + " --replay Saves/w.recording --to-save replayed.txtsave";
+         }},
         {{9}, {30}, {stone}, {64}, {steps.size() - 1}});
 }
 

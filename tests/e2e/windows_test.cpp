@@ -119,8 +119,31 @@ TEST(WindowsBuild, KilledInTheConsoleTheGameLosesNoKey) {
     // The Windows process under Wine is the shell's own (exec all the way
     // down), so the kill lands on the game itself, as Task Manager's would.
     killAndRecoverThroughTheScript(
-        {[] { return "echo $$ > pid; exec " + underWine("vorndale.exe", "--autosave 0"); }, 60000, 700},
+        {[] { return "echo $$ > pid; exec " + underWine("vorndale.exe", "--autosave 0"); }, 60000, 700,
+         // The Windows build's recording, played by the Windows build and by
+         // the Linux build: the same world, line endings made alike.
+         [] {
+             return underWine("vorndale.exe", "--replay Saves/w.recording --to-save replayed.txtsave") +
+                    " && tr -d '\\r' < replayed.txtsave > on-windows.txtsave && '" + linuxBinary +
+                    "' --replay Saves/w.recording --to-save on-linux.txtsave && cmp on-windows.txtsave "
+                    "on-linux.txtsave";
+         }},
         {{9}, {45}, {steps.size() - 1}});
+}
+
+TEST(WindowsBuild, ALinuxRecordingPlaysToTheSameWorldOnWindows) {
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    ScratchDirectory scratch;
+    const std::string linux = linuxSave(scratch.path(), "\rlin\r7\r80\rdddLsdKT40\r9\rEKE\x1bw\r", "lin");
+    ASSERT_FALSE(linux.empty());
+    const std::string said =
+        runCommand(underWine("vorndale.exe", "--replay Saves/lin.recording --to-save on-windows.txtsave") +
+                   " 2>&1; echo \"exit $?\"");
+    EXPECT_TRUE(said.ends_with("exit 0\n")) << said;
+    const std::string windowsSave = scratch.read("on-windows.txtsave");
+    EXPECT_TRUE(everyLineBreakIsCrLf(windowsSave)) << "written in Windows text";
+    EXPECT_TRUE(withLineFeeds(windowsSave) == linux)
+        << "the Linux recording gives the Linux world on Windows";
 }
 
 TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
