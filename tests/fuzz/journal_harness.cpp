@@ -4,6 +4,7 @@
 #include "core/blocks.h"
 #include "core/world_journal.h"
 #include "persistence/journal.h"
+#include "persistence/recording.h"
 
 namespace {
 
@@ -27,16 +28,10 @@ World smallWorld() {
     return world;
 }
 
-} // namespace
-
-void replayJournalBytes(std::string_view bytes) {
+// The inputs played by Move on the small world, and what play keeps
+// whatever they are.
+void playOnSmallWorld(const std::vector<RecordedInput>& inputs) {
     static const World start = smallWorld();
-    const std::optional<JournalContents> journal = parseJournal(bytes);
-    if (!journal) return;
-    // Every record, in order; what a save holds is never more than there is.
-    entriesHeldBy(*journal, {bytes.size(), 0});
-    for (const JournalCheckpoint& checkpoint : journal->checkpoints)
-        if (checkpoint.entries > journal->entries.size()) __builtin_trap();
     World world = allocateWorld(width);
     world.cells = start.cells;
     GameState s;
@@ -44,11 +39,39 @@ void replayJournalBytes(std::string_view bytes) {
     s.PosX = 20;
     s.PosY = 145;
     s.inventory.fill(emptySlot());
-    replayOnWorld(s, world, journal->entries);
+    replayOnWorld(s, world, inputs);
     // What play keeps whatever the keys and lines: a slot to draw and build
     // from, and no cell a save file cannot hold.
     if (s.chosenSlot < 0 || s.chosenSlot > 21) __builtin_trap();
     for (const BlockId cell : world.cells)
         if (!storableBlockId(cell)) __builtin_trap();
     consoleRecord() = ConsoleRecord{};
+}
+
+} // namespace
+
+void replayJournalBytes(std::string_view bytes) {
+    const std::optional<JournalContents> journal = parseJournal(bytes);
+    if (!journal) return;
+    // Every record, in order; what a save holds is never more than there is.
+    entriesHeldBy(*journal, {bytes.size(), 0});
+    for (const JournalCheckpoint& checkpoint : journal->checkpoints)
+        if (checkpoint.entries > journal->entries.size()) __builtin_trap();
+    playOnSmallWorld(journal->entries);
+}
+
+void replayRecordingBytes(std::string_view bytes) {
+    const RecordingRead read = parseRecording(bytes);
+    // Refused with a reason, or read whole.
+    if (!read.contents) {
+        if (read.refusal.empty()) __builtin_trap();
+        return;
+    }
+    const RecordingContents& recording = *read.contents;
+    if (recording.width < 3 || recording.width > 1000000) __builtin_trap();
+    for (const RecordingCheckpoint& checkpoint : recording.checkpoints)
+        if (checkpoint.entries > recording.entries.size()) __builtin_trap();
+    std::vector<RecordedInput> inputs;
+    for (const RecordedEntry& entry : recording.entries) inputs.push_back(entry.input);
+    playOnSmallWorld(inputs);
 }

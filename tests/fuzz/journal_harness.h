@@ -7,3 +7,6 @@
 #include <string_view>
 
 void replayJournalBytes(std::string_view bytes);
+// The same for a world's recording: read whole or refused with a reason,
+// and when read, its entries played on the small world.
+void replayRecordingBytes(std::string_view bytes);

@@ -50,4 +50,11 @@ TEST(JournalRegressions, EveryKeptJournalReplaysWithoutFault) {
               0);
 }
 
+// And for worlds' recordings: read or refused, and replayed on a small world.
+TEST(RecordingRegressions, EveryKeptRecordingReplaysWithoutFault) {
+    EXPECT_GT(forEachKeptInput({"tests/fuzz/recording_corpus", "tests/fuzz/recording_regressions"},
+                               [](const std::string& bytes) { replayRecordingBytes(bytes); }),
+              0);
+}
+
 } // namespace
