@@ -133,6 +133,24 @@ try {
   const linux = linuxSave(keysFile, path.join(scratch, 'linux'));
   check(Buffer.from(saved).equals(linux), 'the save file is byte for byte the Linux build\'s',
         `browser ${saved.length} bytes, Linux ${linux.length} bytes`);
+  // The page's recording of the world (in localStorage beside the journal),
+  // played to its end by the Linux build, gives the page's world.
+  const recording = await page.evaluate((name) => localStorage.getItem(`vorndale:Saves/${name}.recording`), worldName);
+  check(typeof recording === 'string' && recording.startsWith('vorndale recording 1\n'),
+        'the page keeps the world\'s recording', String(recording).slice(0, 80));
+  if (typeof recording === 'string') {
+    const recordingFile = path.join(scratch, 'page.recording');
+    fs.writeFileSync(recordingFile, recording);
+    const replayed = path.join(scratch, 'replayed.txtsave');
+    let said = '';
+    try {
+      execFileSync(linuxGame, ['--replay', recordingFile, '--to-save', replayed], { encoding: 'utf8', stdio: 'pipe' });
+    } catch (error) {
+      said = String(error.stderr);
+    }
+    check(!said && fs.existsSync(replayed) && fs.readFileSync(replayed).equals(Buffer.from(saved)),
+          'the page\'s recording, played by the Linux build, gives the page\'s world', said);
+  }
 
   // Kept in the browser's storage: after a reload the world is listed and loads.
   await page.reload();
