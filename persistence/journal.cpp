@@ -124,15 +124,19 @@ std::string journalPath(const std::string& worldName) {
     return "Saves/" + worldName + ".journal";
 }
 
-std::string journalAsidePath(const std::string& worldName) {
+std::string asidePath(const std::string& path) {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     for (long long number = now;; ++number) {
-        std::string path = journalPath(worldName) + '.' + std::to_string(number) + ".aside";
-        if (fileStatus(path, false).kind != FileKind::Missing) continue;
-        return path;
+        std::string aside = path + '.' + std::to_string(number) + ".aside";
+        if (fileStatus(aside, false).kind != FileKind::Missing) continue;
+        return aside;
     }
+}
+
+std::string journalAsidePath(const std::string& worldName) {
+    return asidePath(journalPath(worldName));
 }
 
 Journal::~Journal() {

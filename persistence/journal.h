@@ -84,6 +84,8 @@ std::string journalPath(const std::string& worldName);
 // A name no other file has, for a journal that is kept and not applied:
 // "Saves/<world>.journal.<number>.aside".
 std::string journalAsidePath(const std::string& worldName);
+// The same for any file kept aside: "<path>.<number>.aside".
+std::string asidePath(const std::string& path);
 
 // The journal of the open world. What it holds since its base is also kept
 // in memory (its text, a few bytes a key), so it can always be written out whole

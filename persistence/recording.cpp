@@ -1,6 +1,7 @@
 #include "persistence/recording.h"
 
 #include "persistence/record_lines.h"
+#include "platform/files.h"
 
 #include <chrono>
 
@@ -140,8 +141,11 @@ bool Recording::startNew(const std::string& game, const std::string& worldName, 
                          std::uint32_t seed, int width) {
     close();
     std::string error;
-    open_ = startJournalFile(file_, recordingPath(worldName),
-                             recordingHeader(game, worldName, trees, seed, width), error);
+    // A recording left at the name (its world's save was taken away, or a
+    // dialog was cut off) is another world's history: kept, never replaced.
+    const std::string path = recordingPath(worldName);
+    if (fileStatus(path, false).kind != FileKind::Missing) keepJournalAside(path, asidePath(path), error);
+    open_ = startJournalFile(file_, path, recordingHeader(game, worldName, trees, seed, width), error);
     entries_ = 0;
     lastEntry_ = nowMilliseconds();
     return open_;

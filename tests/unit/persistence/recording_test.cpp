@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const std::vector<RecordedEntry> someEntries = {
@@ -151,6 +153,17 @@ TEST(OpenRecording, GoesOnOnlyFromTheSaveItNotedLastWithTheJournalsKeys) {
     scratch.write("Saves/v.recording", left);
     Recording recording;
     EXPECT_FALSE(recording.resume(game, "v", saved, {a}));
+    // A world made anew at the name keeps what stood there aside.
+    ASSERT_TRUE(recording.startNew(game, "v", fresh.trees, fresh.seed, fresh.width));
+    recording.close();
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "Saves"))
+        if (entry.path().filename().string().starts_with("v.recording."))
+            aside.push_back(entry.path().filename().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].ends_with(".aside")) << aside[0];
+    EXPECT_EQ(scratch.read("Saves/" + aside[0]), left);
+    EXPECT_TRUE(parseRecording(scratch.read("Saves/v.recording")).contents->entries.empty());
 }
 
 } // namespace
