@@ -87,9 +87,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (!line.toSave.empty() && line.replayFile.empty())
         return refused("--to-save goes with --replay (try --help)");
-    // Watching in the terminal is still to come: a replay writes its world.
-    if (!line.replayFile.empty() && line.toSave.empty())
-        return refused("--replay needs --to-save OUT for now (try --help)");
     if (!line.replayFile.empty() && line.request == CommandLineRequest::Play)
         line.request = CommandLineRequest::Replay;
     return line;
@@ -98,7 +95,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
            "                [--help | --version]\n"
-           "       vorndale --replay FILE --to-save OUT\n"
+           "       vorndale --replay FILE [--to-save OUT]\n"
            "\n"
            "A 2D sandbox game in the terminal: create a world, walk, mine, build.\n"
            "\n"
@@ -113,10 +110,12 @@ std::string helpText(const std::string& dataDirectory) {
            "                      the terminal, worked out anew when a world opens and\n"
            "                      when the terminal is resized\n"
            "                      (Settings change both for the rest of the run.)\n"
-           "  --replay FILE --to-save OUT\n"
-           "                      play a world's recording (Saves/WORLD.recording, its\n"
-           "                      whole history) to its end and write the world as it\n"
-           "                      then stands to OUT, showing nothing\n"
+           "  --replay FILE       watch a world's recording (Saves/WORLD.recording, its\n"
+           "                      whole history) at the pace it was played: space\n"
+           "                      pauses, + and - change the speed, . steps while\n"
+           "                      paused, q or Esc ends\n"
+           "  --to-save OUT       with --replay: play it to its end and write the world\n"
+           "                      as it then stands to OUT, showing nothing\n"
            "  --help, --version\n"
            "\n"
            "Keys of play:\n"

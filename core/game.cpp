@@ -367,7 +367,8 @@ int runGame(int argc, const char* const* argv) {
         // entering or making the player's data directory: a replay writes
         // nothing there.
         setGameDataFolders(gameDataFolders(absolutePath(playerDataDirectory()), executablePath()));
-        const std::string refusal = replayRecordingToSave(line.replayFile, line.toSave);
+        const std::string refusal = line.toSave.empty() ? watchRecording(line.replayFile)
+                                                        : replayRecordingToSave(line.replayFile, line.toSave);
         if (refusal.empty()) return 0;
         std::cerr << "vorndale: " << line.replayFile << ": " << refusal << std::endl;
         return 1;

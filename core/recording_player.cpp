@@ -2,9 +2,11 @@
 
 #include "console/backends/replay.h"
 #include "console/console.h"
+#include "console/world_view.h"
 #include "core/game_state.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
+#include "interaction/movement.h"
 #include "persistence/load_world.h"
 #include "persistence/recording.h"
 #include "persistence/save_world.h"
@@ -12,6 +14,7 @@
 #include "worldgen/structures.h"
 #include "worldgen/terrain.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -83,37 +86,223 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
 
 } // namespace
 
-std::string replayRecordingToSave(const std::string& recordingFile, const std::string& outFile) {
-    const StoredJournal stored = readJournalFile(recordingFile);
-    if (!stored.exists) return "there is no such file";
-    if (!stored.error.empty()) return stored.error;
-    if (stored.kind != FileKind::Regular) return "it is not a file";
-    const RecordingRead read = parseRecording(stored.bytes);
-    if (!read.contents) return read.refusal;
-    const RecordingContents& recording = *read.contents;
+namespace {
+
+// A recording read and checked, and the game state and empty world it
+// begins from; or why it cannot be played.
+struct Prepared {
+    std::string refusal;
+    RecordingContents recording;
     GameState s;
+    std::optional<World> world;
+};
+
+void prepare(const std::string& recordingFile, Prepared& out) {
+    const StoredJournal stored = readJournalFile(recordingFile);
+    if (!stored.exists) {
+        out.refusal = "there is no such file";
+        return;
+    }
+    if (!stored.error.empty() || stored.kind != FileKind::Regular) {
+        out.refusal = stored.error.empty() ? "it is not a file" : stored.error;
+        return;
+    }
+    RecordingRead read = parseRecording(stored.bytes);
+    if (!read.contents) {
+        out.refusal = read.refusal;
+        return;
+    }
+    out.recording = std::move(*read.contents);
+    GameState& s = out.s;
     // Another version's rules may differ: its recording would make another world.
-    if (recording.game != s.Version) return "it was made by " + recording.game + ", not " + s.Version;
-    if (recording.trees != treeFilesHash())
-        return "its world was made with other tree files than this game's Structures/";
-    s.worldName = recording.worldName;
-    s.seed = recording.seed;
-    s.Xsize = recording.width;
+    if (out.recording.game != s.Version) {
+        out.refusal = "it was made by " + out.recording.game + ", not " + s.Version;
+        return;
+    }
+    if (out.recording.trees != treeFilesHash()) {
+        out.refusal = "its world was made with other tree files than this game's Structures/";
+        return;
+    }
+    s.worldName = out.recording.worldName;
+    s.seed = out.recording.seed;
+    s.Xsize = out.recording.width;
     loadLanguagefile(s.text, s.language);
-    std::optional<World> world = worldFitsInMemory(s.Xsize, persistenceWorkingBytes(s.Xsize))
-                                     ? tryAllocateWorld(s.Xsize)
-                                     : std::nullopt;
-    if (!world) return "its world is wider than this machine's memory holds";
+    out.world = worldFitsInMemory(s.Xsize, persistenceWorkingBytes(s.Xsize)) ? tryAllocateWorld(s.Xsize)
+                                                                             : std::nullopt;
+    if (!out.world) out.refusal = "its world is wider than this machine's memory holds";
+}
+
+// Ends watching: q or Escape.
+struct WatchEnds {};
+// Ends a wait for the terminal's key when its time is up.
+struct WaitOver {};
+
+// The terminal, with the recording's entries handed to the game's key and
+// line reads at the pace they were played (a pause over 2 s shortened), and
+// the watcher's own keys taken meanwhile: space pauses and goes on, + and -
+// change the speed, . plays one entry while paused, q or Escape ends.
+class WatchBackend : public ConsoleBackend {
+  public:
+    explicit WatchBackend(std::vector<RecordedEntry> entries) : entries_(std::move(entries)) {}
+    void setTerminal(std::unique_ptr<ConsoleBackend> terminal) { terminal_ = std::move(terminal); }
+    std::unique_ptr<ConsoleBackend> takeTerminal() { return std::move(terminal_); }
+
+    void present(const ScreenModel& model, int fontSize) override { terminal_->present(model, fontSize); }
+    bool readKey(std::vector<unsigned char>& bytes) override {
+        bytes.push_back(take(RecordedInput::Kind::Key).key);
+        return true;
+    }
+    std::optional<std::string> readLine() override { return take(RecordedInput::Kind::Line).line; }
+    // The game's own pauses (a frame, a block breaking, a fall) at the speed chosen.
+    void sleep(int milliseconds) override {
+        terminal_->sleep(std::max(1, static_cast<int>(milliseconds / speed_)));
+    }
+    std::int64_t milliseconds() override { return terminal_->milliseconds(); }
+    void restoreTerminal() override { terminal_->restoreTerminal(); }
+    void pollSignals() override { terminal_->pollSignals(); }
+    int terminalRows() override { return terminal_->terminalRows(); }
+    int terminalColumns() override { return terminal_->terminalColumns(); }
+
+    // After the last entry: the world as it stands until a key.
+    void waitForAnyKey() {
+        std::vector<unsigned char> key;
+        while (key.empty())
+            if (!terminal_->readKey(key)) return;
+    }
+
+  private:
+    const RecordedInput& take(RecordedInput::Kind kind) {
+        if (next_ >= entries_.size()) throw ReplayEnd{};
+        const RecordedEntry& entry = entries_[next_];
+        if (entry.input.kind != kind) throw ReplayEnd{true};
+        wait(static_cast<double>(std::min<std::uint64_t>(entry.milliseconds, 2000)));
+        ++next_;
+        return entry.input;
+    }
+
+    // Waits `recorded` milliseconds of the recording, at the speed chosen,
+    // however long a pause lasts; a step ends the wait at once.
+    void wait(double recorded) {
+        std::int64_t last = terminal_->milliseconds();
+        while (paused_ || recorded > 0) {
+            if (step_) {
+                step_ = false;
+                return;
+            }
+            const int slice = paused_ ? 250 : std::clamp(static_cast<int>(recorded / speed_), 1, 50);
+            control(slice);
+            const std::int64_t now = terminal_->milliseconds();
+            if (!paused_) recorded -= static_cast<double>(now - last) * speed_;
+            last = now;
+        }
+    }
+
+    // A key of the watcher's within `slice` milliseconds, if one comes.
+    void control(int slice) {
+        std::vector<unsigned char> key;
+        bool more = true;
+        setConsoleIdleWork([] { throw WaitOver{}; }, slice);
+        try {
+            more = terminal_->readKey(key);
+        } catch (const WaitOver&) {
+        } catch (...) {
+            setConsoleIdleWork(nullptr, 0);
+            throw;
+        }
+        setConsoleIdleWork(nullptr, 0);
+        if (!more) throw WatchEnds{};
+        if (key.empty()) return;
+        switch (key[0]) {
+        case ' ':
+            paused_ = !paused_;
+            break;
+        case '+':
+            speed_ = std::min(16.0, speed_ * 2);
+            break;
+        case '-':
+            speed_ = std::max(0.25, speed_ / 2);
+            break;
+        case '.':
+            if (paused_) step_ = true;
+            break;
+        case 'q':
+        case 'Q':
+        case 27:
+            throw WatchEnds{};
+        default:
+            break;
+        }
+    }
+
+    std::unique_ptr<ConsoleBackend> terminal_;
+    std::vector<RecordedEntry> entries_;
+    std::size_t next_ = 0;
+    double speed_ = 1;
+    bool paused_ = false;
+    bool step_ = false;
+};
+
+} // namespace
+
+std::string replayRecordingToSave(const std::string& recordingFile, const std::string& outFile) {
+    Prepared prepared;
+    prepare(recordingFile, prepared);
+    if (!prepared.refusal.empty()) return prepared.refusal;
+    GameState& s = prepared.s;
+    World& world = *prepared.world;
     // Nothing is shown and nothing waited for: the replay's console.
     startConsole(std::make_unique<ReplayBackend>(std::vector<RecordedInput>{}));
     std::string refusal;
     try {
-        generateWorld(world->map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
-                      s.reScreen, world->biomes());
-        refusal = replayOn(s, *world, recording, outFile);
+        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
+                      s.reScreen, world.biomes());
+        refusal = replayOn(s, world, prepared.recording, outFile);
     } catch (const std::bad_alloc&) {
         refusal = "there is not enough memory to play it";
     }
     stopConsole();
     return refusal;
+}
+
+std::string watchRecording(const std::string& recordingFile) {
+    Prepared prepared;
+    prepare(recordingFile, prepared);
+    if (!prepared.refusal.empty()) return prepared.refusal;
+    GameState& s = prepared.s;
+    World& world = *prepared.world;
+    startTerminalConsole();
+    auto watching = std::make_unique<WatchBackend>(prepared.recording.entries);
+    WatchBackend& watch = *watching;
+    watch.setTerminal(swapConsoleBackend(std::move(watching)));
+    std::string outcome;
+    try {
+        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
+                      s.reScreen, world.biomes());
+        // As the world loop plays: a frame, then a key.
+        for (;;) {
+            draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
+                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
+                 world.biomes());
+            sleepMilliseconds(s.sleepTime);
+            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
+                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
+                 world.biomes());
+        }
+    } catch (const ReplayEnd& end) {
+        if (end.mismatch) {
+            outcome = "an entry is not what the game asks for there";
+        } else {
+            try {
+                watch.waitForAnyKey();
+            } catch (const TerminationRequest&) {
+            }
+        }
+    } catch (const WatchEnds&) {
+    } catch (const TerminationRequest&) {
+    } catch (const std::bad_alloc&) {
+        outcome = "there is not enough memory to play it";
+    }
+    std::unique_ptr<ConsoleBackend> watched = swapConsoleBackend(watch.takeTerminal());
+    stopConsole();
+    return outcome;
 }

@@ -12,3 +12,10 @@
 // that does not give back its own saves is refused, and nothing is written.
 // Returns why it was refused, empty after a good replay.
 std::string replayRecordingToSave(const std::string& recordingFile, const std::string& outFile);
+
+// Plays the recording in the terminal with the game's own frames, at the
+// pace it was played (a pause over 2 s shortened). Space pauses and goes on,
+// + and - change the speed, . plays one entry while paused, q or Escape
+// ends; after the last entry the world stays until a key. Returns why it
+// could not be played, empty otherwise.
+std::string watchRecording(const std::string& recordingFile);

@@ -7,6 +7,8 @@
 // driver.
 #include "replay_e2e.h"
 
+#include "persistence/recording.h"
+
 #include "terminal_session.h"
 #include "test_support.h"
 
@@ -136,6 +138,71 @@ TEST(ReplayEndToEnd, KilledAtATerminalTheGameLosesNoKey) {
              return std::string(VORNDALE_BINARY) + " --replay Saves/w.recording --to-save replayed.txtsave";
          }},
         {{9}, {30}, {stone}, {64}, {steps.size() - 1}});
+}
+
+} // namespace
+
+namespace {
+
+// The X the play screen's header shows.
+std::string columnShown(const TerminalSession& session) {
+    const std::string screen = session.screen();
+    const auto at = screen.find("X: ");
+    return at == std::string::npos ? "" : screen.substr(at + 3, screen.find(' ', at + 3) - at - 3);
+}
+
+bool waitForColumn(const TerminalSession& session, const std::string& column, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (columnShown(session) == column) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(ReplayEndToEnd, WatchingARecordingPausesStepsSpeedsUpAndEnds) {
+    ScratchDirectory scratch(true);
+    // Ten steps right on the flat sand of the script's world, recorded a
+    // second apart.
+    scratch.write("keys", "\rw\r42\r300\rdddddddddd\x1Bw\r");
+    runCommand("cd '" + scratch.path().string() + "' && '" + std::string(VORNDALE_BINARY) +
+               "' --autosave 0 < keys > /dev/null 2>&1");
+    const RecordingRead read = parseRecording(scratch.read("Saves/w.recording"));
+    ASSERT_TRUE(read.contents) << read.refusal;
+    ASSERT_EQ(read.contents->entries.size(), 10u);
+    std::string paced = scratch.read("Saves/w.recording");
+    paced = paced.substr(0, paced.find("\nk ") + 1);
+    for (RecordedEntry entry : read.contents->entries) {
+        entry.milliseconds = 1000;
+        paced += recordingEntryText(entry);
+    }
+    scratch.write("paced.recording", paced);
+    const auto savesBefore = runCommand("ls -l --time-style=full-iso Saves");
+
+    TerminalSession session("'" + std::string(VORNDALE_BINARY) +
+                            "' --replay paced.recording; echo \"exit $?\" > status");
+    ASSERT_TRUE(session.waitFor("Walking mode", 15000)) << session.screen();
+    const int start = std::stoi(columnShown(session));
+    // Paused after the first step: the world stands still.
+    ASSERT_TRUE(waitForColumn(session, std::to_string(start + 1), 3000)) << session.screen();
+    session.send("Space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(columnShown(session), std::to_string(start + 1)) << "paused";
+    // One step.
+    session.type(".");
+    EXPECT_TRUE(waitForColumn(session, std::to_string(start + 2), 2000)) << "a step while paused";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(columnShown(session), std::to_string(start + 2)) << "still paused after the step";
+    // On again, eight times as fast: the eight steps left take a second, not eight.
+    session.type("+++");
+    session.send("Space");
+    EXPECT_TRUE(waitForColumn(session, std::to_string(start + 10), 5000)) << session.screen();
+    // The end stays until q.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(scratch.path() / "status")) << "the last frame waits for a key";
+    session.type("q");
+    EXPECT_EQ(waitForFile((scratch.path() / "status").string()), "exit 0");
+    EXPECT_EQ(runCommand("ls -l --time-style=full-iso Saves"), savesBefore) << "nothing written to Saves/";
 }
 
 } // namespace
