@@ -46,6 +46,23 @@ bool parseSeconds(const std::string& text, int& seconds) {
     return true;
 }
 
+// "COLUMNSxROWS", each from 20 to 500.
+bool parseCastSize(const std::string& text, int& columns, int& rows) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const std::string first = text.substr(0, x);
+    const std::string second = text.substr(x + 1);
+    for (const std::string* part : {&first, &second})
+        if (part->empty() || part->size() > 3 || part->find_first_not_of("0123456789") != std::string::npos)
+            return false;
+    const int c = std::stoi(first);
+    const int r = std::stoi(second);
+    if (c < 20 || c > 500 || r < 20 || r > 500) return false;
+    columns = c;
+    rows = r;
+    return true;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -77,6 +94,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (optionValue("--to-save", argc, argv, i, value)) {
             if (value.empty()) return refused("--to-save needs a file to write the world to (try --help)");
             line.toSave = value;
+        } else if (optionValue("--cast", argc, argv, i, value)) {
+            if (value.empty()) return refused("--cast needs a file to write the cast to (try --help)");
+            line.cast = value;
+        } else if (optionValue("--cast-size", argc, argv, i, value)) {
+            if (!parseCastSize(value, line.castColumns, line.castRows))
+                return refused(
+                    "--cast-size needs COLUMNSxROWS, each from 20 to 500, such as 80x30 (try --help)");
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {
@@ -87,6 +111,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (!line.toSave.empty() && line.replayFile.empty())
         return refused("--to-save goes with --replay (try --help)");
+    if (!line.cast.empty() && line.replayFile.empty())
+        return refused("--cast goes with --replay (try --help)");
+    if (!line.cast.empty() && !line.toSave.empty())
+        return refused("--cast and --to-save each play the recording: one at a time (try --help)");
     if (!line.replayFile.empty() && line.request == CommandLineRequest::Play)
         line.request = CommandLineRequest::Replay;
     return line;
@@ -95,7 +123,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
            "                [--help | --version]\n"
-           "       vorndale --replay FILE [--to-save OUT]\n"
+           "       vorndale --replay FILE [--to-save OUT | --cast OUT [--cast-size 80x30]]\n"
            "\n"
            "A 2D sandbox game in the terminal: create a world, walk, mine, build.\n"
            "\n"
@@ -116,6 +144,9 @@ std::string helpText(const std::string& dataDirectory) {
            "                      paused, q or Esc ends\n"
            "  --to-save OUT       with --replay: play it to its end and write the world\n"
            "                      as it then stands to OUT, showing nothing\n"
+           "  --cast OUT          with --replay: film it as an asciicast v2 file (for\n"
+           "                      asciinema), in the game's colours, showing nothing\n"
+           "  --cast-size CxR     the cast's terminal, 20 to 500 each (default 80x30)\n"
            "  --help, --version\n"
            "\n"
            "Keys of play:\n"

@@ -20,6 +20,11 @@ struct CommandLine {
     // its end written to OUT, with nothing shown.
     std::string replayFile;
     std::string toSave;
+    // --cast OUT: the recording filmed as an asciicast v2 file;
+    // --cast-size COLUMNSxROWS: its terminal's size.
+    std::string cast;
+    int castColumns = 80;
+    int castRows = 30;
     // For a refused command line: the one-line reason.
     std::string error;
 };

@@ -367,8 +367,10 @@ int runGame(int argc, const char* const* argv) {
         // entering or making the player's data directory: a replay writes
         // nothing there.
         setGameDataFolders(gameDataFolders(absolutePath(playerDataDirectory()), executablePath()));
-        const std::string refusal = line.toSave.empty() ? watchRecording(line.replayFile)
-                                                        : replayRecordingToSave(line.replayFile, line.toSave);
+        const std::string refusal =
+            !line.toSave.empty() ? replayRecordingToSave(line.replayFile, line.toSave)
+            : !line.cast.empty() ? castRecording(line.replayFile, line.cast, line.castColumns, line.castRows)
+                                 : watchRecording(line.replayFile);
         if (refusal.empty()) return 0;
         std::cerr << "vorndale: " << line.replayFile << ": " << refusal << std::endl;
         return 1;

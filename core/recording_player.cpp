@@ -1,5 +1,6 @@
 #include "core/recording_player.h"
 
+#include "console/backends/cast.h"
 #include "console/backends/replay.h"
 #include "console/console.h"
 #include "console/world_view.h"
@@ -305,4 +306,47 @@ std::string watchRecording(const std::string& recordingFile) {
     std::unique_ptr<ConsoleBackend> watched = swapConsoleBackend(watch.takeTerminal());
     stopConsole();
     return outcome;
+}
+
+std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns,
+                          int rows) {
+    Prepared prepared;
+    prepare(recordingFile, prepared);
+    if (!prepared.refusal.empty()) return prepared.refusal;
+    GameState& s = prepared.s;
+    World& world = *prepared.world;
+    std::vector<RecordedInput> inputs;
+    std::vector<std::uint64_t> delays;
+    for (const RecordedEntry& entry : prepared.recording.entries) {
+        inputs.push_back(entry.input);
+        delays.push_back(entry.milliseconds);
+    }
+    auto filming = std::make_unique<CastBackend>(std::move(inputs), std::move(delays), columns, rows);
+    CastBackend& cast = *filming;
+    startConsole(std::move(filming));
+    std::string refusal;
+    try {
+        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
+                      s.reScreen, world.biomes());
+        // As the world loop plays: a frame, then a key.
+        for (;;) {
+            draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
+                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
+                 world.biomes());
+            sleepMilliseconds(s.sleepTime);
+            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
+                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
+                 world.biomes());
+        }
+    } catch (const ReplayEnd& end) {
+        if (end.mismatch) refusal = "an entry is not what the game asks for there";
+    } catch (const std::bad_alloc&) {
+        refusal = "there is not enough memory to play it";
+    }
+    const std::string text = refusal.empty() ? cast.castText() : std::string();
+    stopConsole();
+    if (!refusal.empty()) return refusal;
+    std::string error;
+    if (!replaceFileAtomically(outFile, text, error)) return outFile + ": " + error;
+    return {};
 }

@@ -19,3 +19,10 @@ std::string replayRecordingToSave(const std::string& recordingFile, const std::s
 // ends; after the last entry the world stays until a key. Returns why it
 // could not be played, empty otherwise.
 std::string watchRecording(const std::string& recordingFile);
+
+// Films the recording as an asciicast v2 file at `outFile`, `columns` by
+// `rows`, its frames at the pace it was played (a pause over 2 s
+// shortened), its header's theme the game's sixteen colours. Shows nothing.
+// Returns why it could not be, empty after a good one.
+std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns,
+                          int rows);

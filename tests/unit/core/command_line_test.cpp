@@ -93,4 +93,55 @@ TEST(CommandLine, LanguageAndViewDistance) {
         EXPECT_NE(helpText("/home").find(option), std::string::npos) << option;
 }
 
+TEST(CommandLine, ReplayingARecording) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineRequest request;
+        std::string toSave;
+        std::string cast;
+        int columns;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {{"--replay", "w.recording"}, CommandLineRequest::Replay, "", "", 80, 30},
+        {{"--replay=w.recording", "--to-save", "out"}, CommandLineRequest::Replay, "out", "", 80, 30},
+        {{"--replay", "w.recording", "--cast", "w.cast", "--cast-size=120x40"},
+         CommandLineRequest::Replay,
+         "",
+         "w.cast",
+         120,
+         40},
+        {{"--replay", "w.recording", "--version"}, CommandLineRequest::Version, "", "", 80, 30},
+        {{"--replay"}, CommandLineRequest::Refused, "", "", 80, 30},
+        {{"--to-save", "out"}, CommandLineRequest::Refused, "", "", 80, 30},
+        {{"--cast", "w.cast"}, CommandLineRequest::Refused, "", "", 80, 30},
+        {{"--cast-size", "80x19", "--replay", "w"}, CommandLineRequest::Refused, "", "", 80, 30},
+        {{"--cast-size", "80", "--replay", "w"}, CommandLineRequest::Refused, "", "", 80, 30},
+        {{"--cast-size", "1000x30", "--replay", "w"}, CommandLineRequest::Refused, "", "", 80, 30},
+        {{"--replay", "w", "--to-save", "out", "--cast", "w.cast"},
+         CommandLineRequest::Refused,
+         "",
+         "",
+         80,
+         30},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vorndale"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(line.request, c.request) << line.error;
+        if (c.request == CommandLineRequest::Refused) {
+            EXPECT_FALSE(line.error.empty());
+            continue;
+        }
+        EXPECT_EQ(line.toSave, c.toSave);
+        EXPECT_EQ(line.cast, c.cast);
+        EXPECT_EQ(line.castColumns, c.columns);
+        EXPECT_EQ(line.castRows, c.rows);
+    }
+    for (const char* option : {"--replay FILE", "--to-save OUT", "--cast OUT", "--cast-size"})
+        EXPECT_NE(helpText("/home").find(option), std::string::npos) << option;
+}
+
 } // namespace

@@ -1,0 +1,121 @@
+#include "console/backends/cast.h"
+
+#include "console/attributes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+// The console's sixteen colours, by its own index (blue before red).
+constexpr std::array<std::uint32_t, 16> consoleRgb = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xc0c0c0,
+    0x808080, 0x0000ff, 0x00ff00, 0x00ffff, 0xff0000, 0xff00ff, 0xffff00, 0xffffff,
+};
+
+// The terminal's index of a console colour: red and blue change places.
+int terminalIndex(int console) {
+    static constexpr std::array<int, 8> order = {0, 4, 2, 6, 1, 5, 3, 7};
+    return order[static_cast<std::size_t>(console & 7)] + (console & 8);
+}
+
+std::string hexColour(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
+    return text;
+}
+
+// The text as a JSON string's contents.
+std::string jsonEscaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> castPalette() {
+    std::vector<std::string> palette(16);
+    for (int console = 0; console < 16; ++console)
+        palette[static_cast<std::size_t>(terminalIndex(console))] =
+            hexColour(consoleRgb[static_cast<std::size_t>(console)]);
+    return palette;
+}
+
+CastBackend::CastBackend(std::vector<RecordedInput> inputs, std::vector<std::uint64_t> delays, int columns,
+                         int rows)
+    : ReplayBackend(std::move(inputs)), delays_(std::move(delays)), columns_(columns), rows_(rows) {}
+
+void CastBackend::waitForNext() {
+    if (taken() < delays_.size()) clock_ += std::min<std::uint64_t>(delays_[taken()], 2000);
+}
+
+bool CastBackend::readKey(std::vector<unsigned char>& bytes) {
+    waitForNext();
+    return ReplayBackend::readKey(bytes);
+}
+
+std::optional<std::string> CastBackend::readLine() {
+    waitForNext();
+    return ReplayBackend::readLine();
+}
+
+void CastBackend::present(const ScreenModel& model, int fontSize) {
+    composeTerminalFrame(model, fontSize, rows_, columns_, frame_);
+    if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0xFFFF});
+    std::string out;
+    int attribute = -1;
+    int cursorRow = -1;
+    int cursorColumn = -1;
+    for (int y = 0; y < frame_.rows; ++y) {
+        for (int x = 0; x < frame_.columns; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame_.columns) +
+                                      static_cast<std::size_t>(x);
+            const ScreenCell& cell = frame_.cells[index];
+            if (cell == shadow_[index]) continue;
+            shadow_[index] = cell;
+            if (cell.ch == wideCharacterTail) continue;
+            if (y != cursorRow || x != cursorColumn)
+                out += "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H';
+            if (cell.attribute != attribute) {
+                attribute = cell.attribute;
+                const int fg = terminalIndex(attribute & 0x0F);
+                const int bg = terminalIndex((attribute >> 4) & 0x0F);
+                out += "\x1b[0;" + std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8) + ';' +
+                       std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8) + 'm';
+            }
+            out += encodeUtf8(cell.ch);
+            cursorRow = y;
+            cursorColumn = x + 1;
+        }
+    }
+    if (out.empty()) return;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", static_cast<double>(clock_) / 1000.0);
+    events_ += std::string("[") + time + ", \"o\", \"" + jsonEscaped(out + "\x1b[0m") + "\"]\n";
+}
+
+std::string CastBackend::castText() const {
+    std::string palette;
+    for (const std::string& colour : castPalette()) palette += (palette.empty() ? "" : ":") + colour;
+    // The cursor hidden and automatic wrap off, as the game's frames need.
+    return "{\"version\": 2, \"width\": " + std::to_string(columns_) +
+           ", \"height\": " + std::to_string(rows_) +
+           ", \"title\": \"Vorndale\", \"theme\": {\"fg\": \"#c0c0c0\", \"bg\": \"#000000\", \"palette\": "
+           "\"" +
+           palette + "\"}}\n[0.000, \"o\", \"" + jsonEscaped("\x1b[?25l\x1b[?7l") + "\"]\n" + events_;
+}
