@@ -146,6 +146,31 @@ TEST(WindowsBuild, ALinuxRecordingPlaysToTheSameWorldOnWindows) {
         << "the Linux recording gives the Linux world on Windows";
 }
 
+TEST(WindowsBuild, EveryRecordingOfTheLibraryGivesItsWorld) {
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    ScratchDirectory scratch;
+    int played = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(VORNDALE_SOURCE_DIR) / "tests/recordings")) {
+        if (entry.path().extension() != ".recording") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++played;
+        fs::copy_file(entry.path(), scratch.path() / "given.recording", fs::copy_options::overwrite_existing);
+        fs::remove(scratch.path() / "replayed.txtsave");
+        const std::string said =
+            runCommand(underWine("vorndale.exe", "--replay given.recording --to-save replayed.txtsave") +
+                       " 2>&1; echo \"exit $?\"");
+        EXPECT_TRUE(said.ends_with("exit 0\n")) << said;
+        fs::path expected = entry.path();
+        expected.replace_extension(".txtsave");
+        std::ifstream file(expected, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        EXPECT_TRUE(withLineFeeds(scratch.read("replayed.txtsave")) == withLineFeeds(text.str()))
+            << "the world differs from the save kept beside the recording";
+    }
+    EXPECT_GE(played, 2);
+}
+
 TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
     ScratchDirectory scratch;
