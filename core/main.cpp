@@ -1,5 +1,8 @@
 #include "core/game.h"
+#include "platform/program_end.h"
 
 int main(int argc, char** argv) {
-    return runGame(argc, argv);
+    const int status = runGame(argc, argv);
+    endProgram(status);
+    return status;
 }

@@ -99,16 +99,19 @@ struct Prepared {
 };
 
 void prepare(const std::string& recordingFile, Prepared& out) {
-    const StoredJournal stored = readJournalFile(recordingFile);
-    if (!stored.exists) {
-        out.refusal = "there is no such file";
+    // A file given to play, wherever it is (the page's own recordings are
+    // kept beside its journals, but one to watch is a file).
+    const FileKind kind = fileStatus(recordingFile).kind;
+    if (kind != FileKind::Regular) {
+        out.refusal = kind == FileKind::Missing ? "there is no such file" : "it is not a file";
         return;
     }
-    if (!stored.error.empty() || stored.kind != FileKind::Regular) {
-        out.refusal = stored.error.empty() ? "it is not a file" : stored.error;
+    const std::optional<std::string> bytes = readRegularFile(recordingFile, std::size_t{1} << 30);
+    if (!bytes) {
+        out.refusal = "it cannot be read";
         return;
     }
-    RecordingRead read = parseRecording(stored.bytes);
+    RecordingRead read = parseRecording(*bytes);
     if (!read.contents) {
         out.refusal = read.refusal;
         return;
@@ -276,6 +279,7 @@ std::string watchRecording(const std::string& recordingFile) {
     WatchBackend& watch = *watching;
     watch.setTerminal(swapConsoleBackend(std::move(watching)));
     std::string outcome;
+    bool atTheEnd = false;
     try {
         generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
                       s.reScreen, world.biomes());
@@ -290,18 +294,21 @@ std::string watchRecording(const std::string& recordingFile) {
                  world.biomes());
         }
     } catch (const ReplayEnd& end) {
-        if (end.mismatch) {
+        if (end.mismatch)
             outcome = "an entry is not what the game asks for there";
-        } else {
-            try {
-                watch.waitForAnyKey();
-            } catch (const TerminationRequest&) {
-            }
-        }
+        else
+            atTheEnd = true;
     } catch (const WatchEnds&) {
     } catch (const TerminationRequest&) {
     } catch (const std::bad_alloc&) {
         outcome = "there is not enough memory to play it";
+    }
+    // The last frame stays until a key (waited for outside the handler).
+    if (atTheEnd) {
+        try {
+            watch.waitForAnyKey();
+        } catch (const TerminationRequest&) {
+        }
     }
     std::unique_ptr<ConsoleBackend> watched = swapConsoleBackend(watch.takeTerminal());
     stopConsole();

@@ -125,6 +125,12 @@ try {
         `${JSON.stringify(left)} / ${JSON.stringify(loaded)}`);
   await page.keyboard.press('Escape');
   check(await waitFor(page, 'Settings', 60000), 'and leaving it again', await screen(page));
+  // Exit, after all those waits: the game ends, and the page says so.
+  for (const key of 'sss') await page.keyboard.type(key);
+  await page.keyboard.press('Enter');
+  check(await waitFor(page, 'The game has ended.', 10000) &&
+          await page.evaluate(() => window.vorndaleEnded === true),
+        'Exit ends the game and the page says so', await screen(page));
   check(errors.length === 0, 'no error on the page', errors.join('\n'));
 } finally {
   await browser.close();
