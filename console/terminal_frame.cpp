@@ -214,3 +214,34 @@ void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int 
                                    : WorldWindow{0, model.usedHeight, 0, model.usedWidth, -1, -1};
     composeHalfSize(model, window, frame);
 }
+
+std::string frameChanges(const TerminalFrame& frame, std::vector<ScreenCell>& shown,
+                         const std::function<std::string(std::uint16_t attribute)>& colours) {
+    // A cell no frame holds: every cell is written once.
+    if (shown.size() != frame.cells.size()) shown.assign(frame.cells.size(), ScreenCell{U'\0', 0xFFFF});
+    std::string out;
+    int attribute = -1;
+    int cursorRow = -1;
+    int cursorColumn = -1;
+    for (int y = 0; y < frame.rows; ++y) {
+        for (int x = 0; x < frame.columns; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.columns) +
+                                      static_cast<std::size_t>(x);
+            const ScreenCell& cell = frame.cells[index];
+            if (cell == shown[index]) continue;
+            shown[index] = cell;
+            // The character to its left already covers this cell.
+            if (cell.ch == wideCharacterTail) continue;
+            if (y != cursorRow || x != cursorColumn)
+                out += "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H';
+            if (cell.attribute != attribute) {
+                attribute = cell.attribute;
+                out += colours(cell.attribute);
+            }
+            out += encodeUtf8(cell.ch);
+            cursorRow = y;
+            cursorColumn = x + 1;
+        }
+    }
+    return out;
+}

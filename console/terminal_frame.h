@@ -10,6 +10,8 @@
 #include "console/screen_model.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 struct TerminalFrame {
@@ -30,3 +32,11 @@ void composeTerminalFrame(const ScreenModel& model, int fontSize, int rows, int 
 // The character a cell shows: blank cells with a grid-line flag show the line
 // at their edge (otherwise wood would look like sand).
 char32_t visibleCharacter(const ScreenCell& cell);
+
+// The escape sequences that bring a terminal showing `shown` to `frame`:
+// each changed cell written where it stands, its colours by `colours` where
+// they change from the cell written before. `shown` becomes the frame (a
+// `shown` of another size is taken as showing nothing). Empty when nothing
+// changed.
+std::string frameChanges(const TerminalFrame& frame, std::vector<ScreenCell>& shown,
+                         const std::function<std::string(std::uint16_t attribute)>& colours);

@@ -136,6 +136,22 @@ void prepare(const std::string& recordingFile, Prepared& out) {
     if (!out.world) out.refusal = "its world is wider than this machine's memory holds";
 }
 
+// The world made and played as the world loop plays it, a frame then a key,
+// until the console's backend has no more keys (it throws).
+[[noreturn]] void playShown(Prepared& prepared) {
+    GameState& s = prepared.s;
+    World& world = *prepared.world;
+    generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap, s.reScreen,
+                  world.biomes());
+    for (;;) {
+        draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
+             s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
+        sleepMilliseconds(s.sleepTime);
+        Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize, s.Version,
+             s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen, world.biomes());
+    }
+}
+
 // Ends watching: q or Escape.
 struct WatchEnds {};
 // Ends a wait for the terminal's key when its time is up.
@@ -272,8 +288,6 @@ std::string watchRecording(const std::string& recordingFile) {
     Prepared prepared;
     prepare(recordingFile, prepared);
     if (!prepared.refusal.empty()) return prepared.refusal;
-    GameState& s = prepared.s;
-    World& world = *prepared.world;
     startTerminalConsole();
     auto watching = std::make_unique<WatchBackend>(prepared.recording.entries);
     WatchBackend& watch = *watching;
@@ -281,18 +295,7 @@ std::string watchRecording(const std::string& recordingFile) {
     std::string outcome;
     bool atTheEnd = false;
     try {
-        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
-                      s.reScreen, world.biomes());
-        // As the world loop plays: a frame, then a key.
-        for (;;) {
-            draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
-                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
-                 world.biomes());
-            sleepMilliseconds(s.sleepTime);
-            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
-                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
-                 world.biomes());
-        }
+        playShown(prepared);
     } catch (const ReplayEnd& end) {
         if (end.mismatch)
             outcome = "an entry is not what the game asks for there";
@@ -320,8 +323,6 @@ std::string castRecording(const std::string& recordingFile, const std::string& o
     Prepared prepared;
     prepare(recordingFile, prepared);
     if (!prepared.refusal.empty()) return prepared.refusal;
-    GameState& s = prepared.s;
-    World& world = *prepared.world;
     std::vector<RecordedInput> inputs;
     std::vector<std::uint64_t> delays;
     for (const RecordedEntry& entry : prepared.recording.entries) {
@@ -333,18 +334,7 @@ std::string castRecording(const std::string& recordingFile, const std::string& o
     startConsole(std::move(filming));
     std::string refusal;
     try {
-        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
-                      s.reScreen, world.biomes());
-        // As the world loop plays: a frame, then a key.
-        for (;;) {
-            draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
-                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
-                 world.biomes());
-            sleepMilliseconds(s.sleepTime);
-            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
-                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
-                 world.biomes());
-        }
+        playShown(prepared);
     } catch (const ReplayEnd& end) {
         if (end.mismatch) refusal = "an entry is not what the game asks for there";
     } catch (const std::bad_alloc&) {

@@ -2,8 +2,10 @@
 
 #include <emscripten.h>
 
-// The runtime is kept alive by the waits that resumed main: it is ended
-// here, with the status, which the page's onExit receives.
+// The page hears the game is over (its onExit does not run: the waits that
+// resumed main keep the runtime alive).
+EM_JS(void, webProgramEnded, (int status), { Module.vorndale.ended(status); });
+
 void endProgram(int status) {
-    emscripten_force_exit(status);
+    webProgramEnded(status);
 }

@@ -440,6 +440,22 @@
     setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}), 0);
   }
 
+  // The game is over: said once, whether the runtime ended (a refused
+  // command line) or the game told the page (after its waits, main returns
+  // when the runtime no longer ends by itself).
+  function gameEnded(status) {
+    if (window.vorndaleEnded) return;
+    window.vorndaleEnded = true;
+    // Settings the game refused are not kept for the next visit.
+    if (status === 2) {
+      try {
+        localStorage.removeItem(settingsKey);
+      } catch (e) {}
+    }
+    showTerminal();
+    term.write('\x1b[0m\x1b[?25h\r\n\r\nThe game has ended. Reload the page to play again.');
+  }
+
   window.Module = {
     preRun: [function () {
       // The player's data directory: the files kept in the browser's
@@ -471,17 +487,7 @@
       listWorlds();
       Module.callMain(gameArguments);
     },
-    onExit: function (status) {
-      // Settings the game refused are not kept for the next visit.
-      if (status === 2) {
-        try {
-          localStorage.removeItem(settingsKey);
-        } catch (e) {}
-      }
-      showTerminal();
-      term.write('\x1b[0m\x1b[?25h\r\n\r\nThe game has ended. Reload the page to play again.');
-      window.vorndaleEnded = true;
-    },
+    onExit: (status) => gameEnded(status),
     print: (text) => console.log(text),
     // What the game says on its error stream (a refused setting, above all)
     // is for the player: on the page, in red.
@@ -526,6 +532,9 @@
       },
       discardKeys() {
         for (let i = events.length - 1; i >= 0; --i) if (events[i].kind === 1) events.splice(i, 1);
+      },
+      ended(status) {
+        gameEnded(status);
       },
       write(text) {
         showTerminal();

@@ -76,33 +76,12 @@ std::optional<std::string> CastBackend::readLine() {
 
 void CastBackend::present(const ScreenModel& model, int fontSize) {
     composeTerminalFrame(model, fontSize, rows_, columns_, frame_);
-    if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0xFFFF});
-    std::string out;
-    int attribute = -1;
-    int cursorRow = -1;
-    int cursorColumn = -1;
-    for (int y = 0; y < frame_.rows; ++y) {
-        for (int x = 0; x < frame_.columns; ++x) {
-            const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame_.columns) +
-                                      static_cast<std::size_t>(x);
-            const ScreenCell& cell = frame_.cells[index];
-            if (cell == shadow_[index]) continue;
-            shadow_[index] = cell;
-            if (cell.ch == wideCharacterTail) continue;
-            if (y != cursorRow || x != cursorColumn)
-                out += "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H';
-            if (cell.attribute != attribute) {
-                attribute = cell.attribute;
-                const int fg = terminalIndex(attribute & 0x0F);
-                const int bg = terminalIndex((attribute >> 4) & 0x0F);
-                out += "\x1b[0;" + std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8) + ';' +
-                       std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8) + 'm';
-            }
-            out += encodeUtf8(cell.ch);
-            cursorRow = y;
-            cursorColumn = x + 1;
-        }
-    }
+    const std::string out = frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
+        const int fg = terminalIndex(attribute & 0x0F);
+        const int bg = terminalIndex((attribute >> 4) & 0x0F);
+        return "\x1b[0;" + std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8) + ';' +
+               std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8) + 'm';
+    });
     if (out.empty()) return;
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", static_cast<double>(clock_) / 1000.0);

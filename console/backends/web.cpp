@@ -104,33 +104,12 @@ class WebBackend : public ConsoleBackend {
         const int columns = webColumns();
         if (rows != frame_.rows || columns != frame_.columns) shadow_.clear();
         composeTerminalFrame(model, fontSize, rows, columns, frame_);
-        if (shadow_.size() != frame_.cells.size()) shadow_.assign(frame_.cells.size(), ScreenCell{U'\0', 0});
         // No automatic wrap: a frame written for a size the widget left
         // before it parsed the frame must not scroll the screen.
-        std::string out = "\x1b[?25l\x1b[?7l";
-        int attribute = -1;
-        int cursorRow = -1;
-        int cursorColumn = -1;
-        for (int y = 0; y < frame_.rows; ++y) {
-            for (int x = 0; x < frame_.columns; ++x) {
-                const std::size_t index = static_cast<std::size_t>(y) * frame_.columns + x;
-                const ScreenCell& cell = frame_.cells[index];
-                if (cell == shadow_[index]) continue;
-                shadow_[index] = cell;
-                // The character to its left already covers this cell.
-                if (cell.ch == wideCharacterTail) continue;
-                if (y != cursorRow || x != cursorColumn)
-                    out += "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H';
-                if (cell.attribute != attribute) {
-                    attribute = cell.attribute;
-                    out += std::string("\x1b[0;38;2;") + consoleColours[attribute & 0x0F] + ";48;2;" +
-                           consoleColours[(attribute >> 4) & 0x0F] + 'm';
-                }
-                out += encodeUtf8(cell.ch);
-                cursorRow = y;
-                cursorColumn = x + 1;
-            }
-        }
+        std::string out = "\x1b[?25l\x1b[?7l" + frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
+                              return std::string("\x1b[0;38;2;") + consoleColours[attribute & 0x0F] +
+                                     ";48;2;" + consoleColours[(attribute >> 4) & 0x0F] + 'm';
+                          });
         out += "\x1b[0m";
         if (frame_.cursorShown)
             out += "\x1b[" + std::to_string(frame_.cursorY + 1) + ';' + std::to_string(frame_.cursorX + 1) +
