@@ -209,6 +209,26 @@
     push({ kind: 1, bytes: Uint8Array.of(27) });
     if (!touchScreen) term.focus();
   });
+  // Watching a recording (?replay=URL, or one chosen with the Watch button
+  // and carried across the reload in sessionStorage): the watcher's keys
+  // take the place of the keys of play.
+  const addressParams = new URLSearchParams(location.search);
+  const watchKey = 'vorndale:watch';
+  const watching = addressParams.has('replay') || addressParams.get('watch') === 'chosen';
+  if (watching) {
+    const keys = document.getElementById('keys');
+    keys.setAttribute('aria-label', 'Keys for watching');
+    keys.textContent = '';
+    const row = document.createElement('div');
+    row.className = 'watching';
+    for (const [key, label] of [[' ', 'Pause'], ['-', 'Slower'], ['+', 'Faster'], ['.', 'Step'], ['q', 'Quit']]) {
+      const button = document.createElement('button');
+      button.dataset.key = key;
+      button.textContent = label;
+      row.appendChild(button);
+    }
+    keys.appendChild(row);
+  }
   // An on-screen key sends the byte its keyboard key sends. It takes no
   // focus, so a phone's keyboard stays closed; a tap on the terminal opens
   // it for the game's typed lines.
@@ -367,6 +387,118 @@
     if (!touchScreen) term.focus();
   });
 
+  // The Watch dialog: the chosen world's history played back or downloaded,
+  // or a recording file played. Watching starts the game again (a reload)
+  // with the recording, so a world open in this tab is left first.
+  const watchDialog = document.getElementById('watch-dialog');
+  const watchMessage = document.getElementById('watch-message');
+  const recordingKey = (name) => 'vorndale:Saves/' + name + '.recording';
+  // A stored recording's bytes (kept in localStorage a byte a character), or null.
+  function storedRecording(name) {
+    let text = null;
+    try {
+      text = localStorage.getItem(recordingKey(name));
+    } catch (e) {}
+    if (text === null) return null;
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 255;
+    return bytes;
+  }
+  function showWatchDialog() {
+    const name = worlds.value;
+    for (const id of ['watch-world', 'download-recording']) {
+      const button = document.getElementById(id);
+      button.querySelector('.world-name').textContent = name || 'the chosen world';
+      button.disabled = !name;
+    }
+    watchMessage.textContent = name ? '' : 'No saved world yet: a recording file can be watched.';
+    watchDialog.showModal();
+  }
+  function watchBytes(bytes) {
+    if (storage.holdsAnyWorld())
+      return 'A world is open in this window: leave it (Esc) first, then watch.';
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    try {
+      sessionStorage.setItem(watchKey, btoa(text));
+    } catch (e) {
+      return 'This recording is too large to watch in the browser (' + storage.reasonOf(e) + ').';
+    }
+    location.assign(location.pathname + '?watch=chosen');
+    return '';
+  }
+  window.vorndaleWatchBytes = watchBytes;
+  document.getElementById('watch').addEventListener('click', () => {
+    listWorlds().then(showWatchDialog);
+  });
+  document.getElementById('watch-close').addEventListener('click', () => watchDialog.close());
+  watchDialog.addEventListener('close', () => {
+    if (!touchScreen) term.focus();
+  });
+  document.getElementById('watch-world').addEventListener('click', () => {
+    const bytes = storedRecording(worlds.value);
+    watchMessage.textContent = bytes ? watchBytes(bytes) : 'This world has no recording yet.';
+  });
+  function downloadRecording(name) {
+    const bytes = storedRecording(name);
+    if (!bytes) return 'This world has no recording yet.';
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    link.download = name + '.recording';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    return 'Downloaded the recording of ' + name + '.';
+  }
+  window.vorndaleDownloadRecording = downloadRecording;
+  document.getElementById('download-recording').addEventListener('click', () => {
+    watchMessage.textContent = downloadRecording(worlds.value);
+  });
+  document.getElementById('watch-file').addEventListener('click', () => document.getElementById('watch-upload').click());
+  document.getElementById('watch-upload').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    watchMessage.textContent = watchBytes(new Uint8Array(await file.arrayBuffer()));
+    event.target.value = '';
+  });
+
+  // The recording to watch, written where the game reads it; null when it
+  // cannot be had (and the reason is on the page).
+  const watchedFile = '/tmp/watched.recording';
+  async function recordingToWatch() {
+    if (addressParams.has('replay')) {
+      const address = addressParams.get('replay');
+      try {
+        const response = await fetch(address);
+        if (!response.ok) throw new Error('the server answered ' + response.status);
+        return new Uint8Array(await response.arrayBuffer());
+      } catch (error) {
+        throw new Error('The recording ' + address + ' could not be fetched: ' + error.message + '.');
+      }
+    }
+    const kept = sessionStorage.getItem(watchKey);
+    if (kept === null) throw new Error('The recording chosen to watch is no longer here.');
+    const text = atob(kept);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  // Once watching is over, the page is the game again.
+  function stopWatching(status) {
+    try {
+      sessionStorage.removeItem(watchKey);
+    } catch (e) {}
+    const back = () => location.replace(location.pathname);
+    if (status === 0) {
+      back();
+      return;
+    }
+    showTerminal();
+    term.write('\x1b[0m\r\n\r\nPress any key to go back to the game.');
+    term.onData(back);
+    for (const button of document.querySelectorAll('#keys button')) button.addEventListener('click', back);
+  }
+
   // The page's own settings, from the address (?screen-reader=1,
   // ?contrast=high) or the bar, kept for the next visit: xterm's screen
   // reader mode (the game's screens read out, and the narration after each
@@ -446,6 +578,10 @@
   function gameEnded(status) {
     if (window.vorndaleEnded) return;
     window.vorndaleEnded = true;
+    if (watching) {
+      stopWatching(status);
+      return;
+    }
     // Settings the game refused are not kept for the next visit.
     if (status === 2) {
       try {
@@ -460,6 +596,19 @@
     preRun: [function () {
       // The player's data directory: the files kept in the browser's
       // storage, in this tab's memory.
+      if (watching) {
+        // Watching touches no world: the recording is all it reads.
+        Module.addRunDependency('vorndale-recording');
+        recordingToWatch().then((bytes) => {
+          Module.FS.writeFile(watchedFile, bytes);
+          Module.removeRunDependency('vorndale-recording');
+        }).catch((error) => {
+          showTerminal();
+          term.write('\x1b[91m' + error.message + '\x1b[0m');
+          gameEnded(1);
+        });
+        return;
+      }
       Module.addRunDependency('vorndale-worlds');
       storage.loadAll(Module.FS).catch((error) => {
         status.textContent = 'The browser\'s storage cannot be read (' + storage.reasonOf(error) +
@@ -485,7 +634,7 @@
     },
     onRuntimeInitialized: function () {
       listWorlds();
-      Module.callMain(gameArguments);
+      Module.callMain(watching ? ['--replay', watchedFile] : gameArguments);
     },
     onExit: (status) => gameEnded(status),
     print: (text) => console.log(text),

@@ -293,6 +293,10 @@ window.VorndaleStorage = (function() {
   function holds(name) {
     return held.has(name);
   }
+  // Whether this tab has a world open (or is making one).
+  function holdsAnyWorld() {
+    return [...held.keys()].some((name) => name.startsWith('vorndale:' + savesFolder + '/') && name.endsWith('.lock'));
+  }
 
   const savesFolder = root + '/Saves';
   const savesList = savesFolder + '/saveslist';
@@ -324,6 +328,7 @@ window.VorndaleStorage = (function() {
     withLock,
     whenFree,
     holds,
+    holdsAnyWorld,
     lockOfWorld,
     savesFolder,
     // Another tab stored a file.

@@ -214,6 +214,11 @@ try {
   await page.keyboard.type('x');
   await page.keyboard.press('Escape');
   await waitFor(page, 'Settings');
+  await page.click('#watch');
+  await page.waitForSelector('#watch-dialog[open]', { timeout: 3000 }).catch(() => {});
+  await audit(page, 'the Watch dialog');
+  await page.keyboard.press('Escape');
+  check(await page.evaluate(() => !document.getElementById('watch-dialog').open), 'Esc closes the Watch dialog');
   const phone = await browser.newPage();
   await phone.emulate({ viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
                         userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
