@@ -1,5 +1,7 @@
 #include "core/recording_player.h"
 
+#include "platform/compression.h"
+
 #include "console/backends/cast.h"
 #include "console/backends/replay.h"
 #include "console/console.h"
@@ -11,6 +13,7 @@
 #include "persistence/load_world.h"
 #include "persistence/recording.h"
 #include "persistence/save_world.h"
+#include "platform/compression.h"
 #include "platform/files.h"
 #include "worldgen/structures.h"
 #include "worldgen/terrain.h"
@@ -94,9 +97,26 @@ namespace {
 struct Prepared {
     std::string refusal;
     RecordingContents recording;
+    // The save a recording begun from a save begins with.
+    std::string startSave;
     GameState s;
     std::optional<World> world;
 };
+
+// The world the recording begins with: made from its seed, or read from
+// the save it carries. False when that save cannot be played.
+bool startWorld(Prepared& prepared) {
+    GameState& s = prepared.s;
+    World& world = *prepared.world;
+    if (!prepared.recording.startSave) {
+        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
+                      s.reScreen, world.biomes());
+        return true;
+    }
+    return loadWorldFromBytes(prepared.startSave, world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.inventory,
+                              s.loadMap, s.reScreen, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
+                              world.biomes()) == LoadResult::Loaded;
+}
 
 void prepare(const std::string& recordingFile, Prepared& out) {
     // A file given to play, wherever it is (the page's own recordings are
@@ -127,6 +147,20 @@ void prepare(const std::string& recordingFile, Prepared& out) {
         out.refusal = "its world was made with other tree files than this game's Structures/";
         return;
     }
+    if (out.recording.startSave) {
+        // Begun from a save: that save, exactly as it was.
+        const SaveIdentity& save = *out.recording.startSave;
+        std::optional<std::string> begun =
+            save.size <= (std::uint64_t{1} << 30)
+                ? decompressBytes(out.recording.startSaveCompressed, static_cast<std::size_t>(save.size))
+                : std::nullopt;
+        if (!begun || identityOfBytes(*begun) != save || saveWidthFromBytes(*begun) != out.recording.width) {
+            out.refusal = "the save it begins with is damaged";
+            return;
+        }
+        out.startSave = std::move(*begun);
+        out.recording.startSaveCompressed.clear();
+    }
     s.worldName = out.recording.worldName;
     s.seed = out.recording.seed;
     s.Xsize = out.recording.width;
@@ -141,8 +175,9 @@ void prepare(const std::string& recordingFile, Prepared& out) {
 [[noreturn]] void playShown(Prepared& prepared) {
     GameState& s = prepared.s;
     World& world = *prepared.world;
-    generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap, s.reScreen,
-                  world.biomes());
+    // The save it carries was the one the game opened, byte for byte (its
+    // hash is checked): it fails to load only for want of memory.
+    if (!startWorld(prepared)) throw std::bad_alloc();
     for (;;) {
         draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
              s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
@@ -274,9 +309,8 @@ std::string replayRecordingToSave(const std::string& recordingFile, const std::s
     startConsole(std::make_unique<ReplayBackend>(std::vector<RecordedInput>{}));
     std::string refusal;
     try {
-        generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap,
-                      s.reScreen, world.biomes());
-        refusal = replayOn(s, world, prepared.recording, outFile);
+        refusal = startWorld(prepared) ? replayOn(s, world, prepared.recording, outFile)
+                                       : "the save it begins with cannot be played";
     } catch (const std::bad_alloc&) {
         refusal = "there is not enough memory to play it";
     }

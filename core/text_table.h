@@ -123,4 +123,8 @@ constexpr int journalIsFolder = 67;
 constexpr int journalIsSpecialFile = 79;
 constexpr int journalIsLink = 80;
 constexpr int journalOpensAsSaved = 104;
+// A world's recording that cannot be gone on with (damaged, or not of this
+// world as saved): kept aside, and a new one begun from the save.
+constexpr int recordingSetAside = 105; // followed by a space and the file
+constexpr int recordingBegunAgain = 106;
 } // namespace messageEntry

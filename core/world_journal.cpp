@@ -34,8 +34,9 @@ int columnsOf(const std::string& text) {
     return displayWidth(text).value_or(static_cast<int>(text.size()));
 }
 
-// Lines on a cleared screen, each wrapped at spaces to the terminal's width
-// (a file name is long); waits for a key.
+} // namespace
+
+// A file name is long: wrapped at spaces.
 void tellPlayer(const std::vector<std::string>& lines) {
     constexpr int indent = 5;
     const int width = std::max(20, consoleColumns() - indent);
@@ -63,6 +64,8 @@ void tellPlayer(const std::vector<std::string>& lines) {
     setConsoleAttribute(attribute::neutral);
     readKey();
 }
+
+namespace {
 
 // Moves the journal out of the way, kept under a name of its own.
 std::string keepAside(const std::string& worldName) {

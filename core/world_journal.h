@@ -43,3 +43,7 @@ ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInpu
 // the player told. A new world's journal replaces nothing: whatever stood at
 // its name is kept aside.
 void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal);
+
+// Lines on a cleared screen, each wrapped at spaces to the terminal's width;
+// waits for a key.
+void tellPlayer(const std::vector<std::string>& lines);

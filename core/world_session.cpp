@@ -5,6 +5,7 @@
 #include "core/text_table.h"
 #include "core/world_journal.h"
 #include "platform/files.h"
+#include "worldgen/structures.h"
 
 #include <algorithm>
 #include <utility>
@@ -45,11 +46,22 @@ void WorldSession::open(GameState& s, World& world, const JournalBase& opened, b
     world_ = &world;
     // The world's history: begun with a world just made, and gone on with
     // before a journal left by a kill is replayed, whose keys it holds too.
-    if (s.mode)
+    // A world without a recording to go on with (made before recordings,
+    // brought from elsewhere, or its recording damaged) begins one from the
+    // save it opened from. A recording that stood there is kept aside, and
+    // the player told; a world that never had one has lost nothing.
+    if (s.mode) {
         recording_.startNew(s.Version, s.worldName, opened.trees, opened.seed, opened.width);
-    else
-        recording_.resume(s.Version, s.worldName, opened,
-                          journalEntriesBeyond(s.worldName, s.Version, opened));
+    } else if (!recording_.resume(s.Version, s.worldName, opened,
+                                  journalEntriesBeyond(s.worldName, s.Version, opened)) &&
+               opened.kind == JournalBase::Kind::Save) {
+        std::string aside;
+        if (recording_.startFromSave(s.Version, s.worldName, treeFilesHash(), s.Xsize, s.worldDirectory,
+                                     opened.save, aside) &&
+            !aside.empty())
+            tellPlayer({s.text[messageEntry::recordingSetAside] + ' ' + aside,
+                        s.text[messageEntry::recordingBegunAgain]});
+    }
     journal_.setRecording(&recording_);
     startWorldJournal(s, world, opened, journal_);
     beginAutosaves(autosave_, s.autosaveSeconds);

@@ -1,6 +1,7 @@
 #include "persistence/recording.h"
 
 #include "persistence/record_lines.h"
+#include "platform/compression.h"
 #include "platform/files.h"
 
 #include <chrono>
@@ -52,6 +53,57 @@ std::optional<std::string_view> checkedText(std::string_view line) {
     return text;
 }
 
+constexpr std::string_view base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t base64Line = 76;
+
+std::string base64Lines(std::string_view bytes) {
+    std::string text;
+    std::string line;
+    const auto flush = [&] {
+        text += "z " + line + '\n';
+        line.clear();
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+        line += base64Digits[(group >> 18) & 63];
+        line += base64Digits[(group >> 12) & 63];
+        line += i + 1 < bytes.size() ? base64Digits[(group >> 6) & 63] : '=';
+        line += i + 2 < bytes.size() ? base64Digits[group & 63] : '=';
+        if (line.size() == base64Line) flush();
+    }
+    if (!line.empty()) flush();
+    return text;
+}
+
+// Appends what one line of base64 holds to `bytes`; false when it is not
+// base64 (padding only at its very end).
+bool appendBase64(std::string_view text, std::string& bytes) {
+    if (text.empty() || text.size() % 4 != 0 || text.size() > base64Line) return false;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t group = 0;
+        int padding = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const char c = text[i + j];
+            std::uint32_t value = 0;
+            if (c == '=' && i + 4 == text.size() && j >= 2) {
+                ++padding;
+            } else {
+                const std::size_t at = base64Digits.find(c);
+                if (at == std::string_view::npos || padding > 0) return false;
+                value = static_cast<std::uint32_t>(at);
+            }
+            group = (group << 6) | value;
+        }
+        bytes += static_cast<char>((group >> 16) & 255);
+        if (padding < 2) bytes += static_cast<char>((group >> 8) & 255);
+        if (padding < 1) bytes += static_cast<char>(group & 255);
+    }
+    return true;
+}
+
 } // namespace
 
 RecordingRead parseRecording(std::string_view bytes) {
@@ -76,13 +128,31 @@ RecordingRead parseRecording(std::string_view bytes) {
         return refuse("its header is damaged");
     if (!nextLine(bytes, line)) return refuse("its header is damaged");
     fields = fieldsOf(line);
-    if (fields.size() != 4 || fields[0] != "begin" || fields[1] != "new" ||
-        !numberField(fields[2], recording.seed, 0xFFFFFFFFu) ||
-        !numberField(fields[3], recording.width, 1000000) || recording.width < 3)
+    std::size_t record = 5;
+    if (fields.size() == 6 && fields[0] == "begin" && fields[1] == "save") {
+        SaveIdentity save;
+        std::size_t compressed = 0;
+        if (!numberField(fields[2], recording.width, 1000000) || recording.width < 3 ||
+            !identityFields(fields[3], fields[4], save) ||
+            !numberField(fields[5], compressed, maxJournalBytes))
+            return refuse("its header is damaged");
+        // The save it was begun from, to the last byte.
+        while (recording.startSaveCompressed.size() < compressed) {
+            ++record;
+            if (!nextLine(bytes, line) || !line.starts_with("z ") ||
+                !appendBase64(line.substr(2), recording.startSaveCompressed))
+                return refuse("the save it begins with is damaged (line " + std::to_string(record) + ")");
+        }
+        if (recording.startSaveCompressed.size() != compressed)
+            return refuse("the save it begins with is damaged (line " + std::to_string(record) + ")");
+        recording.startSave = save;
+    } else if (fields.size() != 4 || fields[0] != "begin" || fields[1] != "new" ||
+               !numberField(fields[2], recording.seed, 0xFFFFFFFFu) ||
+               !numberField(fields[3], recording.width, 1000000) || recording.width < 3) {
         return refuse("its header is damaged");
+    }
     recording.game = *game;
     recording.worldName = *world;
-    std::size_t record = 5;
     while (!bytes.empty()) {
         ++record;
         const bool whole = nextLine(bytes, line);
@@ -146,6 +216,35 @@ bool Recording::startNew(const std::string& game, const std::string& worldName, 
     const std::string path = recordingPath(worldName);
     if (fileStatus(path, false).kind != FileKind::Missing) keepJournalAside(path, asidePath(path), error);
     open_ = startJournalFile(file_, path, recordingHeader(game, worldName, trees, seed, width), error);
+    entries_ = 0;
+    lastEntry_ = nowMilliseconds();
+    return open_;
+}
+
+bool Recording::startFromSave(const std::string& game, const std::string& worldName, std::uint64_t trees,
+                              int width, const std::string& savePath, const SaveIdentity& opened,
+                              std::string& aside) {
+    close();
+    aside.clear();
+    if (opened.size > maxRecordedSaveBytes) return false;
+    const std::optional<std::string> save = readRegularFile(savePath, static_cast<std::size_t>(opened.size));
+    if (!save || identityOfBytes(*save) != opened) return false;
+    const std::optional<std::string> compressed = compressBytes(*save);
+    if (!compressed) return false;
+    std::string text = std::string(magicLine) + "\ngame " + escaped(game) + "\nworld " + escaped(worldName) +
+                       "\ntrees " + hashText(trees) + "\nbegin save " + std::to_string(width) + ' ' +
+                       identityText(opened) + ' ' + std::to_string(compressed->size()) + '\n' +
+                       base64Lines(*compressed) + recordingSavedText(0, opened);
+    // Room left for the play to come: a recording is read back whole.
+    if (text.size() > maxJournalBytes / 2) return false;
+    std::string error;
+    const std::string path = recordingPath(worldName);
+    if (fileStatus(path, false).kind != FileKind::Missing) {
+        const std::string kept = asidePath(path);
+        if (!keepJournalAside(path, kept, error)) return false;
+        aside = kept;
+    }
+    open_ = startJournalFile(file_, path, text, error);
     entries_ = 0;
     lastEntry_ = nowMilliseconds();
     return open_;

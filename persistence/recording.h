@@ -12,6 +12,12 @@
 //   world <name, escaped>
 //   trees <tree files' hash>
 //   begin new <seed> <width>
+// or, for a world that had no recording (made before recordings, or
+// brought from elsewhere), begun from the save it was opened from, which
+// it carries compressed (zlib's format) in base64, 76 characters a line:
+//   begin save <width> <size> <hash> <compressed bytes>
+//   z <base64>
+//   saved 0 <size> <hash> <check>
 //   k <byte> <ms> <check>                a key, <ms> after the entry before
 //   l <line, escaped> <ms> <check>       a line typed at a prompt of play
 //   saved <entries> <size> <hash> <check>  a save holding the first <entries>
@@ -49,6 +55,9 @@ struct RecordingContents {
     std::uint64_t trees = 0;
     std::uint32_t seed = 0;
     int width = 0;
+    // Begun from a save: what it was, and its bytes compressed.
+    std::optional<SaveIdentity> startSave;
+    std::string startSaveCompressed;
     std::vector<RecordedEntry> entries;
     std::vector<RecordingCheckpoint> checkpoints;
 };
@@ -83,6 +92,13 @@ class Recording {
     // its name.
     bool startNew(const std::string& game, const std::string& worldName, std::uint64_t trees,
                   std::uint32_t seed, int width);
+    // A world opened from the save at `savePath` (whose identity is
+    // `opened`), without a recording to go on with: one begins, carrying
+    // that save. Whatever stood at the name is kept aside as `aside` (empty
+    // when nothing did). Not begun when the save is larger than the
+    // recording's storage holds, or cannot be read as it was opened.
+    bool startFromSave(const std::string& game, const std::string& worldName, std::uint64_t trees, int width,
+                       const std::string& savePath, const SaveIdentity& opened, std::string& aside);
     // A world opened again: its recording goes on when it is whole and of
     // this world as it was made, its last save being the one `opened` (or,
     // for a world never saved, the same seed and width and no save) and its

@@ -28,6 +28,11 @@ struct JournalFile {
 // bytes a key.
 constexpr std::size_t maxJournalBytes = std::size_t{16} << 20;
 
+// The largest save a recording begun from a save carries (compressed, it
+// takes a quarter of this or less): natively some 225,000 columns; in the
+// browser, whose localStorage holds a few megabytes in all, some 28,000.
+extern const std::uint64_t maxRecordedSaveBytes;
+
 struct StoredJournal {
     bool exists = false;
     // What stands at its name: only a regular file is read; a folder, a link

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+const std::uint64_t maxRecordedSaveBytes = std::uint64_t{16} << 20;
+
 namespace {
 
 constexpr std::int64_t syncIntervalMs = 1000;

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+const std::uint64_t maxRecordedSaveBytes = std::uint64_t{2} << 20;
+
 namespace {
 
 // Every byte stands for itself (Latin-1), so any text comes back as it went.

@@ -138,18 +138,22 @@ try {
   const recording = await page.evaluate((name) => localStorage.getItem(`vorndale:Saves/${name}.recording`), worldName);
   check(typeof recording === 'string' && recording.startsWith('vorndale recording 1\n'),
         'the page keeps the world\'s recording', String(recording).slice(0, 80));
-  if (typeof recording === 'string') {
-    const recordingFile = path.join(scratch, 'page.recording');
-    fs.writeFileSync(recordingFile, recording);
-    const replayed = path.join(scratch, 'replayed.txtsave');
-    let said = '';
+  // A recording the page kept (a byte a character), played to its end by
+  // the Linux build: whether it gives `save`, or what the game said.
+  const linuxReplay = (text, name, save) => {
+    const recordingFile = path.join(scratch, name + '.recording');
+    fs.writeFileSync(recordingFile, String(text), 'latin1');
+    const replayed = path.join(scratch, name + '-replayed.txtsave');
     try {
       execFileSync(linuxGame, ['--replay', recordingFile, '--to-save', replayed], { encoding: 'utf8', stdio: 'pipe' });
     } catch (error) {
-      said = String(error.stderr);
+      return String(error.stderr);
     }
-    check(!said && fs.existsSync(replayed) && fs.readFileSync(replayed).equals(Buffer.from(saved)),
-          'the page\'s recording, played by the Linux build, gives the page\'s world', said);
+    return fs.readFileSync(replayed).equals(Buffer.from(save)) ? '' : 'another world';
+  };
+  if (typeof recording === 'string') {
+    const said = linuxReplay(recording, 'page', saved);
+    check(!said, 'the page\'s recording, played by the Linux build, gives the page\'s world', said);
   }
 
   // Kept in the browser's storage: after a reload the world is listed and loads.
@@ -193,8 +197,20 @@ try {
   await press(page, 's');
   await press(page, 'Enter');
   check(await waitFor(page, 'Mining mode'), 'the uploaded world loads', await screen(page));
+  await press(page, 'd');
   await press(page, 'Escape');
   check(await waitFor(page, 'Settings'), 'and is saved again');
+  // Its recording begins from the save it was uploaded as, carried
+  // compressed by the browser's own streams: the Linux build plays it to the
+  // page's world.
+  {
+    const pageRecording = await page.evaluate(() => localStorage.getItem('vorndale:Saves/from-linux.recording'));
+    const pageSave = await page.evaluate(() => Array.from(window.Module.FS.readFile('/vorndale/Saves/from-linux.txtsave')));
+    check(typeof pageRecording === 'string' && /\nbegin save /.test(pageRecording),
+          'an uploaded world\'s recording begins from its save', String(pageRecording).slice(0, 200));
+    const said = linuxReplay(pageRecording, 'uploaded', pageSave);
+    check(!said, 'played by the Linux build, it gives the page\'s world', said);
+  }
 
   // A page that is hidden (and may be closed next) saves the open world.
   await press(page, 'Enter');

@@ -128,7 +128,7 @@ TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {
         EXPECT_EQ(std::count(std::istreambuf_iterator<char>(
                                  std::ifstream("Languages/" + std::string(language) + ".txt").rdbuf()),
                              std::istreambuf_iterator<char>(), '\n'),
-                  105);
+                  textTableSize);
         TextTable text{};
         loadLanguagefile(text, language);
         for (const int entry : used) EXPECT_FALSE(text[entry].empty()) << "entry " << entry;

@@ -76,12 +76,13 @@ void playAndKill(const std::string& keys, Kill kill = {}, int autosaveSeconds = 
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the copy was not killed where it should be";
 }
 
-// Opens the first world, takes the word of what was recovered, leaves.
-void reopenAndLeave() {
+// Opens the first world, takes the word of what was recovered (and, where
+// the world's recording no longer fits it, that a new one begins), leaves.
+void reopenAndLeave(bool recordingBegunAgain = false) {
     // An autosave of the killed copy may still be finishing its file.
     for (int i = 0; i < 500 && worldOpenElsewhere("w"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    VirtualConsole console(openFirstWorld + " \x1B" + exitGame);
+    VirtualConsole console(openFirstWorld + (recordingBegunAgain ? "  " : " ") + "\x1B" + exitGame);
     GameState state;
     ASSERT_EQ(playGame(state), 0);
 }
@@ -275,12 +276,19 @@ TEST(Replay, AJournalThatDoesNotBelongToItsSaveIsKeptAsideNotApplied) {
         misfit.spoil(scratch);
         const std::string save = scratch.read("Saves/w.txtsave");
         const std::string journal = scratch.read("Saves/w.journal");
-        reopenAndLeave();
+        const std::string recording = scratch.read("Saves/w.recording");
+        // The recording holds keys the world opened without: it cannot go
+        // on, and is kept aside too.
+        reopenAndLeave(true);
         EXPECT_EQ(scratch.read("Saves/w.txtsave"), save) << "opened and saved as it was";
         const std::vector<std::string> files = savesFolder();
-        ASSERT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
+        ASSERT_EQ(files.size(), 7u) << ::testing::PrintToString(files);
         EXPECT_TRUE(files[2].starts_with("w.journal.") && files[2].ends_with(".aside")) << files[2];
         EXPECT_EQ(scratch.read("Saves/" + files[2]), journal) << "kept as it was";
+        EXPECT_TRUE(files[5].starts_with("w.recording.") && files[5].ends_with(".aside")) << files[5];
+        EXPECT_EQ(scratch.read("Saves/" + files[5]), recording) << "kept as it was";
+        // The new one begins from the save the world opened from.
+        expectRecordingGivesTheSave(scratch);
     }
 }
 
@@ -296,7 +304,9 @@ TEST(Replay, AJournalWhoseReplayNeverEndedTwiceIsNotTriedAThirdTime) {
         std::string journal = scratch.read("Saves/w.journal") + "replaying\nk 1";
         if (began == 2) journal += "\nreplaying\n";
         scratch.write("Saves/w.journal", journal);
-        reopenAndLeave();
+        // Set aside, the journal's keys are not the world's: nor is the
+        // recording that holds them.
+        reopenAndLeave(began == 2);
         const std::string after = scratch.read("Saves/w.txtsave");
         if (began == 1)
             EXPECT_EQ(after, uninterrupted(scriptKeys(steps, 0, 12)));

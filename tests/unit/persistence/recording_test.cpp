@@ -2,8 +2,11 @@
 // that is cut short, damaged or of another game is refused whole, with a
 // reason; an open world's recording goes on only where it is that world's
 // history up to the save opened.
+#include "persistence/content_hash.h"
 #include "persistence/journal.h"
 #include "persistence/recording.h"
+#include "platform/compression.h"
+#include "platform/journal_storage.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +167,74 @@ TEST(OpenRecording, GoesOnOnlyFromTheSaveItNotedLastWithTheJournalsKeys) {
     EXPECT_TRUE(aside[0].ends_with(".aside")) << aside[0];
     EXPECT_EQ(scratch.read("Saves/" + aside[0]), left);
     EXPECT_TRUE(parseRecording(scratch.read("Saves/v.recording")).contents->entries.empty());
+}
+
+// A world that had no recording begins one from the save it was opened
+// from, carried whole: read back, it is that save to the byte, and a
+// recording whose carried save is damaged or cut is refused.
+TEST(OpenRecording, AWorldWithoutOneBeginsFromItsSaveCarriedWhole) {
+    ScratchDirectory scratch;
+    makeFolder("Saves");
+    const std::string game = "Vorndale Beta 1.2.2";
+    // A save's look: rows that repeat, and some that do not.
+    std::string save = "300\n";
+    for (int row = 0; row < 300; ++row) save += std::to_string(row * 7919 % 1000) + " 0 298 999 -1000\n";
+    scratch.write("Saves/w.txtsave", save);
+    const SaveIdentity identity = identityOfBytes(save);
+    // A damaged recording stood at the name: kept aside, as it was.
+    scratch.write("Saves/w.recording", "vorndale recording 1\ngarbage");
+    std::string aside;
+    Recording recording;
+    ASSERT_TRUE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave", identity, aside));
+    EXPECT_EQ(scratch.read(aside), "vorndale recording 1\ngarbage");
+    recording.record({RecordedInput::Kind::Key, 'd', {}});
+    recording.close();
+    const std::string text = scratch.read("Saves/w.recording");
+    for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "ASCII only";
+    RecordingRead read = parseRecording(text);
+    ASSERT_TRUE(read.contents) << read.refusal;
+    ASSERT_TRUE(read.contents->startSave);
+    EXPECT_EQ(*read.contents->startSave, identity);
+    EXPECT_EQ(read.contents->width, 300);
+    EXPECT_LT(read.contents->startSaveCompressed.size(), save.size() / 2);
+    EXPECT_EQ(decompressBytes(read.contents->startSaveCompressed, save.size()), save);
+    EXPECT_EQ(read.contents->checkpoints, (std::vector<RecordingCheckpoint>{{0, identity}}));
+    EXPECT_EQ(read.contents->entries.size(), 1u);
+    // Opened again from that save, it goes on.
+    JournalBase opened;
+    opened.save = identity;
+    EXPECT_TRUE(recording.resume(game, "w", opened, {{RecordedInput::Kind::Key, 'd', {}}}));
+    recording.close();
+
+    // Nothing begun from a save that is not the one opened, and nothing
+    // stood aside for it.
+    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave",
+                                         {identity.size, identity.hash + 1}, aside));
+    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/none.txtsave", identity, aside));
+    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave",
+                                         {maxRecordedSaveBytes + 1, identity.hash}, aside));
+    EXPECT_EQ(scratch.read("Saves/w.recording"), text);
+
+    // The carried save damaged: a line of it gone, a character changed, cut
+    // inside it, or a stream that inflates to other bytes.
+    const std::size_t firstZ = text.find("\nz ") + 1;
+    const std::size_t secondZ = text.find("\nz ", firstZ) + 1;
+    std::string changed = text;
+    changed[firstZ + 10] = changed[firstZ + 10] == 'A' ? 'B' : 'A';
+    for (const std::string& damaged : {text.substr(0, firstZ) + text.substr(secondZ), changed,
+                                       text.substr(0, secondZ + 5), text.substr(0, firstZ) + "z !!!!\n"}) {
+        read = parseRecording(damaged);
+        const bool inflates =
+            read.contents && decompressBytes(read.contents->startSaveCompressed, save.size()) &&
+            identityOfBytes(*decompressBytes(read.contents->startSaveCompressed, save.size())) == identity;
+        EXPECT_FALSE(inflates) << damaged.substr(0, 300);
+    }
+    EXPECT_FALSE(decompressBytes("", 3));
+    // Longer or shorter than it says: refused.
+    const std::optional<std::string> packed = compressBytes(save);
+    ASSERT_TRUE(packed);
+    EXPECT_FALSE(decompressBytes(*packed, save.size() - 1));
+    EXPECT_FALSE(decompressBytes(*packed, save.size() + 1));
 }
 
 } // namespace
