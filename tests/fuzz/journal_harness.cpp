@@ -5,6 +5,7 @@
 #include "core/world_journal.h"
 #include "persistence/journal.h"
 #include "persistence/recording.h"
+#include "platform/compression.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ void replayRecordingBytes(std::string_view bytes) {
     if (recording.width < 3 || recording.width > 1000000) __builtin_trap();
     for (const RecordingCheckpoint& checkpoint : recording.checkpoints)
         if (checkpoint.entries > recording.entries.size()) __builtin_trap();
+    // The save it carries, inflated as a replay inflates it: a stream that
+    // says it is longer or shorter than it is, or is no stream, is nothing.
+    if (recording.startSave && recording.startSave->size <= (std::size_t{1} << 20)) {
+        const std::optional<std::string> save =
+            decompressBytes(recording.startSaveCompressed, static_cast<std::size_t>(recording.startSave->size));
+        if (save && save->size() != recording.startSave->size) __builtin_trap();
+    }
     std::vector<RecordedInput> inputs;
     for (const RecordedEntry& entry : recording.entries) inputs.push_back(entry.input);
     playOnSmallWorld(inputs);
