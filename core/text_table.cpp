@@ -91,6 +91,11 @@ const std::pair<int, const char*> englishMessages[] = {
     {messageEntry::journalIsLink, "This world's journal of keys is a link, which the game does not follow, "
                                   "and was not used. It was kept as"},
     {messageEntry::journalOpensAsSaved, "The world opens as it was last saved. Press any key."},
+    {messageEntry::recordingSetAside,
+     "This world's recording cannot be continued (it is damaged, or does not "
+     "match the world as saved). It was kept as"},
+    {messageEntry::recordingBegunAgain,
+     "A new recording of the world begins here, from its last save. Press any key."},
 };
 
 } // namespace
