@@ -75,8 +75,8 @@ void replayRecordingBytes(std::string_view bytes) {
     // The save it carries, inflated as a replay inflates it: a stream that
     // says it is longer or shorter than it is, or is no stream, is nothing.
     if (recording.startSave && recording.startSave->size <= (std::size_t{1} << 20)) {
-        const std::optional<std::string> save =
-            decompressBytes(recording.startSaveCompressed, static_cast<std::size_t>(recording.startSave->size));
+        const std::optional<std::string> save = decompressBytes(
+            recording.startSaveCompressed, static_cast<std::size_t>(recording.startSave->size));
         if (save && save->size() != recording.startSave->size) __builtin_trap();
     }
     std::vector<RecordedInput> inputs;
