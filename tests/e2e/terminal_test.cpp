@@ -130,6 +130,12 @@ TEST(EndToEnd, ControlCharactersOfASavedGlyphAreDrawnAsSpaces) {
     session.send("Enter");
     ASSERT_TRUE(session.waitFor("-w-")) << session.screen();
     session.send("Enter");
+    // A save changed by hand is not the one its recording noted: the
+    // recording is kept aside, a new one begins from this save, and the
+    // game says so.
+    ASSERT_TRUE(session.waitFor("A new recording of the world begins here")) << session.screen();
+    EXPECT_TRUE(session.screen().find("Saves/w.recording.") != std::string::npos) << session.screen();
+    session.send("Space");
     ASSERT_TRUE(session.waitFor("| 23 |")) << session.screen();
     const std::string screen = session.screen();
     EXPECT_NE(screen.find("Vorndale Beta"), std::string::npos) << screen;
