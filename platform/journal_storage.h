@@ -29,8 +29,9 @@ struct JournalFile {
 constexpr std::size_t maxJournalBytes = std::size_t{16} << 20;
 
 // The largest save a recording begun from a save carries (compressed, it
-// takes a quarter of this or less): natively some 225,000 columns; in the
-// browser, whose localStorage holds a few megabytes in all, some 28,000.
+// takes a quarter of this or less): natively some 200,000 columns; in the
+// browser, whose localStorage holds a few megabytes in all (the journals
+// need their room in it too), some 12,000.
 extern const std::uint64_t maxRecordedSaveBytes;
 
 struct StoredJournal {

@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-const std::uint64_t maxRecordedSaveBytes = std::uint64_t{2} << 20;
+const std::uint64_t maxRecordedSaveBytes = std::uint64_t{1} << 20;
 
 namespace {
 
