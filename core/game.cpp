@@ -344,6 +344,14 @@ int standardOutputWritten() {
     return 1;
 }
 
+// A mistyped language would otherwise start the game in English unasked.
+bool languageFileFound(const std::string& language) {
+    if (fileStatus(findGameDataFile("Languages/" + language + ".txt")).kind == FileKind::Regular) return true;
+    std::cerr << "vorndale: there is no language file Languages/" << language
+              << ".txt (the game comes with English, Polski and Deutsch)" << std::endl;
+    return false;
+}
+
 } // namespace
 
 int runGame(int argc, const char* const* argv) {
@@ -367,10 +375,14 @@ int runGame(int argc, const char* const* argv) {
         // entering or making the player's data directory: a replay writes
         // nothing there.
         setGameDataFolders(gameDataFolders(absolutePath(playerDataDirectory()), executablePath()));
+        // Watched or filmed in the language asked for, as play would be.
+        const std::string language = line.language.value_or("English");
+        if (!languageFileFound(language)) return 2;
         const std::string refusal =
             !line.toSave.empty() ? replayRecordingToSave(line.replayFile, line.toSave)
-            : !line.cast.empty() ? castRecording(line.replayFile, line.cast, line.castColumns, line.castRows)
-                                 : watchRecording(line.replayFile);
+            : !line.cast.empty()
+                ? castRecording(line.replayFile, line.cast, line.castColumns, line.castRows, language)
+                : watchRecording(line.replayFile, language);
         if (refusal.empty()) return 0;
         std::cerr << "vorndale: " << line.replayFile << ": " << refusal << std::endl;
         return 1;
@@ -379,13 +391,7 @@ int runGame(int argc, const char* const* argv) {
         break;
     }
     if (!enterDataDirectory()) return 1;
-    // A mistyped language would otherwise start the game in English unasked.
-    if (line.language &&
-        fileStatus(findGameDataFile("Languages/" + *line.language + ".txt")).kind != FileKind::Regular) {
-        std::cerr << "vorndale: there is no language file Languages/" << *line.language
-                  << ".txt (the game comes with English, Polski and Deutsch)" << std::endl;
-        return 2;
-    }
+    if (line.language && !languageFileFound(*line.language)) return 2;
     startTerminalConsole();
     GameState state;
     state.autosaveSeconds = line.autosaveSeconds;

@@ -118,7 +118,7 @@ bool startWorld(Prepared& prepared) {
                               world.biomes()) == LoadResult::Loaded;
 }
 
-void prepare(const std::string& recordingFile, Prepared& out) {
+void prepare(const std::string& recordingFile, Prepared& out, const std::string& language = "English") {
     // A file given to play, wherever it is (the page's own recordings are
     // kept beside its journals, but one to watch is a file).
     const FileKind kind = fileStatus(recordingFile).kind;
@@ -164,6 +164,7 @@ void prepare(const std::string& recordingFile, Prepared& out) {
     s.worldName = out.recording.worldName;
     s.seed = out.recording.seed;
     s.Xsize = out.recording.width;
+    s.language = language;
     loadLanguagefile(s.text, s.language);
     out.world = worldFitsInMemory(s.Xsize, persistenceWorkingBytes(s.Xsize)) ? tryAllocateWorld(s.Xsize)
                                                                              : std::nullopt;
@@ -318,9 +319,9 @@ std::string replayRecordingToSave(const std::string& recordingFile, const std::s
     return refusal;
 }
 
-std::string watchRecording(const std::string& recordingFile) {
+std::string watchRecording(const std::string& recordingFile, const std::string& language) {
     Prepared prepared;
-    prepare(recordingFile, prepared);
+    prepare(recordingFile, prepared, language);
     if (!prepared.refusal.empty()) return prepared.refusal;
     startTerminalConsole();
     auto watching = std::make_unique<WatchBackend>(prepared.recording.entries);
@@ -352,10 +353,10 @@ std::string watchRecording(const std::string& recordingFile) {
     return outcome;
 }
 
-std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns,
-                          int rows) {
+std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns, int rows,
+                          const std::string& language) {
     Prepared prepared;
-    prepare(recordingFile, prepared);
+    prepare(recordingFile, prepared, language);
     if (!prepared.refusal.empty()) return prepared.refusal;
     std::vector<RecordedInput> inputs;
     std::vector<std::uint64_t> delays;

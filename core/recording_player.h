@@ -16,13 +16,14 @@ std::string replayRecordingToSave(const std::string& recordingFile, const std::s
 // Plays the recording in the terminal with the game's own frames, at the
 // pace it was played (a pause over 2 s shortened). Space pauses and goes on,
 // + and - change the speed, . plays one entry while paused, q or Escape
-// ends; after the last entry the world stays until a key. Returns why it
-// could not be played, empty otherwise.
-std::string watchRecording(const std::string& recordingFile);
+// ends; after the last entry the world stays until a key. The game's texts
+// are in `language`. Returns why it could not be played, empty otherwise.
+std::string watchRecording(const std::string& recordingFile, const std::string& language = "English");
 
 // Films the recording as an asciicast v2 file at `outFile`, `columns` by
 // `rows`, its frames at the pace it was played (a pause over 2 s
-// shortened), its header's theme the game's sixteen colours. Shows nothing.
-// Returns why it could not be, empty after a good one.
-std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns,
-                          int rows);
+// shortened), its header's theme the game's sixteen colours, its texts in
+// `language`. Shows nothing. Returns why it could not be, empty after a good
+// one.
+std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns, int rows,
+                          const std::string& language = "English");

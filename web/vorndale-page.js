@@ -634,7 +634,9 @@
     },
     onRuntimeInitialized: function () {
       listWorlds();
-      Module.callMain(watching ? ['--replay', watchedFile] : gameArguments);
+      // Watched in the language the player plays in.
+      const language = gameArguments.filter((argument) => argument.startsWith('--language='));
+      Module.callMain(watching ? ['--replay', watchedFile, ...language] : gameArguments);
     },
     onExit: (status) => gameEnded(status),
     print: (text) => console.log(text),

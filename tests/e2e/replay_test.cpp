@@ -205,4 +205,24 @@ TEST(ReplayEndToEnd, WatchingARecordingPausesStepsSpeedsUpAndEnds) {
     EXPECT_EQ(runCommand("ls -l --time-style=full-iso Saves"), savesBefore) << "nothing written to Saves/";
 }
 
+// Watched and filmed in the language asked for, as play is: a German cast
+// names the modes in German; a language without its file is refused before
+// anything is played.
+TEST(ReplayEndToEnd, ACastIsInTheLanguageAskedFor) {
+    ScratchDirectory scratch(true);
+    const std::string game = "'" + std::string(VORNDALE_BINARY) + "' --replay '" +
+                             std::string(VORNDALE_SOURCE_DIR) + "/tests/recordings/session.recording' ";
+    runCommand(game + "--cast german.cast --language=Deutsch");
+    const std::string german = scratch.read("german.cast");
+    EXPECT_NE(german.find("Laufmodus"), std::string::npos);
+    EXPECT_EQ(german.find("Walking mode"), std::string::npos);
+    runCommand(game + "--cast english.cast");
+    EXPECT_NE(scratch.read("english.cast").find("Walking mode"), std::string::npos);
+    EXPECT_EQ(
+        runCommand(game + "--cast none.cast --language=Klingon 2>&1; echo \"exit $?\""),
+        "vorndale: there is no language file Languages/Klingon.txt (the game comes with English, Polski and "
+        "Deutsch)\nexit 2\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "none.cast"));
+}
+
 } // namespace

@@ -160,6 +160,15 @@ try {
     check(await waitForColumn(page, position[0], 20000), 'to the column it was saved at', `${position} / ${await screen(page)}`);
     await page.keyboard.press('Escape');
     check(await backToGame(page), 'Esc goes back to the game', await screen(page));
+    // In the language the player plays in.
+    await page.goto(url + '?language=Deutsch');
+    check(await waitFor(page, 'Einstellungen'), 'the game in German');
+    await page.goto(url + '?replay=recordings/session.recording');
+    check(await waitFor(page, 'Laufmodus', 15000), 'a recording is watched in the player\'s language', await screen(page));
+    await page.keyboard.press('Escape');
+    await backToGame(page);
+    await page.goto(url + '?language=English');
+    check(await waitFor(page, 'Settings'), 'the game in English again');
     await page.close();
   }
 
