@@ -72,6 +72,11 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
         return why;
     };
     for (const RecordingCheckpoint& checkpoint : recording.checkpoints) {
+        // The save a recording begins with was checked as it was read; it
+        // may be another writer's bytes, which this game's writer need not
+        // give back for the same world.
+        if (recording.startSave && checkpoint.entries == 0 && checkpoint.save == *recording.startSave)
+            continue;
         if (std::string why = playTo(static_cast<std::size_t>(checkpoint.entries)); !why.empty())
             return refuse(why);
         SaveIdentity written;

@@ -38,6 +38,28 @@ TEST(RecordingPlayer, TheRecordingPlayedToItsEndGivesTheSave) {
     EXPECT_EQ(scratch.read("out.txtsave"), scratch.read("Saves/w.txtsave"));
 }
 
+// A save from elsewhere need not be the bytes this game would write for its
+// world (here, spaces doubled): its recording begins with it as it was, and
+// plays from it.
+TEST(RecordingPlayer, AWorldFromElsewherePlaysFromTheSaveItWasOpenedFrom) {
+    ScratchDirectory scratch(true);
+    playASession();
+    std::string save = scratch.read("Saves/w.txtsave");
+    const std::size_t secondRow = save.find('\n', save.find('\n') + 1) + 1;
+    save.replace(save.find(' ', secondRow), 1, "  ");
+    scratch.write("Saves/w.txtsave", save);
+    std::filesystem::remove("Saves/w.recording");
+    {
+        VirtualConsole console("\r\rdd\x1Bw\r");
+        GameState state;
+        ASSERT_EQ(playGame(state), 0);
+    }
+    const RecordingRead read = parseRecording(scratch.read("Saves/w.recording"));
+    ASSERT_TRUE(read.contents && read.contents->startSave) << read.refusal;
+    EXPECT_EQ(replayRecordingToSave("Saves/w.recording", "out.txtsave"), "");
+    EXPECT_EQ(scratch.read("out.txtsave"), scratch.read("Saves/w.txtsave"));
+}
+
 TEST(RecordingPlayer, ARecordingThatDoesNotGiveItsWorldIsRefusedAndWritesNothing) {
     ScratchDirectory scratch(true);
     playASession();
