@@ -443,8 +443,9 @@ namespace {
 
 #ifdef VORNDALE_SANITIZED
 // Under the sanitizers the game is ten times slower; a narrower world still
-// takes seconds to make, save and load.
-const std::string wideWorld = "200000";
+// takes seconds to make, save and load, and long enough at each step for two
+// of the loading screen's pictures to be seen while other tests run beside it.
+const std::string wideWorld = "400000";
 #else
 const std::string wideWorld = "1000000";
 #endif
