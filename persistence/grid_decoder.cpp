@@ -289,48 +289,58 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
         if (!reader.begin(rows[r])) return result;
     }
 
-    // Two shares of about the same number of bytes.
-    int split = Ysize;
-    if (threads > 1) {
-        const std::uint64_t half = (lineEnds[Ysize - 1] - start) / 2;
-        split = 1;
-        while (split < Ysize - 1 && lineEnds[static_cast<std::size_t>(split - 1)] - start < half) ++split;
+    // Shares of about the same number of bytes, a band of rows each.
+    const int shareCount = std::clamp(threads, 1, maxDecoderThreads);
+    std::vector<int> bounds = {0};
+    const std::uint64_t total = lineEnds[Ysize - 1] - start;
+    for (int k = 1; k < shareCount; ++k) {
+        const std::uint64_t wanted =
+            total * static_cast<std::uint64_t>(k) / static_cast<std::uint64_t>(shareCount);
+        int split = bounds.back() + 1;
+        while (split < Ysize - (shareCount - k) &&
+               lineEnds[static_cast<std::size_t>(split - 1)] - start < wanted)
+            ++split;
+        if (split >= Ysize) break;
+        bounds.push_back(split);
     }
-    RowShare own(0, split);
-    std::unique_ptr<RowShare> other;
-    if (split < Ysize) other = std::make_unique<RowShare>(split, Ysize);
+    bounds.push_back(Ysize);
+    std::vector<std::unique_ptr<RowShare>> shares;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+        shares.push_back(std::make_unique<RowShare>(bounds[k], bounds[k + 1]));
 
     std::atomic<bool> failed{false};
-    // Tiles of the calling thread written: the other share writes a tile only
-    // after it, so that the one cache line both write in each column is not
-    // written from two cores at once.
-    std::atomic<int> ownTiles{0};
+    // Tiles each share has written: a share writes a tile only after the
+    // share above it has, so that the cache line two shares write in each
+    // column is never written from two cores at once.
+    const auto tilesWritten = std::make_unique<std::atomic<int>[]>(shares.size());
     const int tiles = (Xsize + tileWidth - 1) / tileWidth;
 
-    auto lastRows = [&](RowShare& share) {
-        for (int r = share.first; r < share.last; ++r)
-            if (!reader.ending(rows[static_cast<std::size_t>(r)])) return false;
-        return true;
-    };
     // Columns of the grid the second share has written air into, a cell of
     // its own (the last row) a page, ahead of the first share.
     int faulted = 0;
-    auto otherWork = [&] {
+    int shown = -1;
+    auto progressTo = [&](int percent) {
+        while (shown < percent) showProgress(++shown);
+    };
+    auto shareWork = [&](std::size_t k) {
+        RowShare& share = *shares[k];
         for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
             const int x0 = tile * tileWidth;
             const int x1 = std::min(x0 + tileWidth, Xsize);
-            if (!other->readTile(reader, rows, x0, x1, Xsize)) {
+            if (!share.readTile(reader, rows, x0, x1, Xsize)) {
                 failed = true;
                 return;
             }
-            for (int done = 0; (done = ownTiles.load(std::memory_order_acquire)) <= tile &&
+            for (int done = 0; k > 0 &&
+                               (done = tilesWritten[k - 1].load(std::memory_order_acquire)) <= tile &&
                                !failed.load(std::memory_order_relaxed);) {
-                // Waiting for the first share, which writes first to every
-                // page of a fresh grid and waits for the system to map it:
-                // the pages a few tiles ahead of it are mapped from here.
-                const int from = std::max(faulted, (done + 1) * tileWidth);
-                const int to = std::min(Xsize, (done + 1 + faultTilesAhead) * tileWidth);
-                if (from >= to) {
+                // The first share writes first to every page of a fresh grid
+                // and waits for the system to map it: while the second waits
+                // for it, it maps the pages a few tiles ahead of it.
+                const int lead = k == 1 ? done : tilesWritten[0].load(std::memory_order_relaxed);
+                const int from = std::max(faulted, (lead + 1) * tileWidth);
+                const int to = std::min(Xsize, (lead + 1 + faultTilesAhead) * tileWidth);
+                if (k != 1 || from >= to) {
                     std::this_thread::yield();
                     continue;
                 }
@@ -338,51 +348,46 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
                 for (int x = from; x < end; x += columnsPerPage) map[x][Ysize - 1] = BlockId{0};
                 faulted = end;
             }
-            other->writeTile(map, x0, x1);
+            share.writeTile(map, x0, x1);
+            tilesWritten[k].store(tile + 1, std::memory_order_release);
+            if (k == 0) progressTo(static_cast<int>(static_cast<long long>(x1) * 100 / Xsize));
         }
-        if (!failed && !lastRows(*other)) failed = true;
+        for (int r = share.first; r < share.last && !failed; ++r)
+            if (!reader.ending(rows[static_cast<std::size_t>(r)])) failed = true;
     };
 
-    std::thread helper;
-    if (other) {
+    // The other shares on threads of their own where there are threads.
+    // Once no thread can be had (the browser has none), the shares left are
+    // read after those above them, on this thread: a helper only ever waits
+    // for shares above its own.
+    std::vector<std::thread> helpers;
+    std::size_t firstAlone = 1;
+    for (; firstAlone < shares.size(); ++firstAlone) {
         try {
-            helper = std::thread(otherWork);
+            helpers.emplace_back(shareWork, firstAlone);
         } catch (const std::system_error&) {
-            // No second thread (the browser has none): one share after the other.
+            break;
         }
     }
-    int shown = -1;
-    auto progressTo = [&](int percent) {
-        while (shown < percent) showProgress(++shown);
+    const auto joinHelpers = [&] {
+        for (std::thread& helper : helpers) helper.join();
     };
     try {
         progressTo(0);
-        for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
-            const int x0 = tile * tileWidth;
-            const int x1 = std::min(x0 + tileWidth, Xsize);
-            if (!own.readTile(reader, rows, x0, x1, Xsize)) {
-                failed = true;
-                break;
-            }
-            own.writeTile(map, x0, x1);
-            ownTiles.store(tile + 1, std::memory_order_release);
-            progressTo(static_cast<int>(static_cast<long long>(x1) * 100 / Xsize));
-        }
-        if (!failed && !lastRows(own)) failed = true;
+        shareWork(0);
     } catch (...) {
         failed = true;
-        if (helper.joinable()) helper.join();
+        joinHelpers();
         throw;
     }
-    if (helper.joinable())
-        helper.join();
-    else if (other && !failed)
-        otherWork();
+    joinHelpers();
+    for (std::size_t k = firstAlone; k < shares.size() && !failed; ++k) shareWork(k);
     result.shownProgress = shown;
 
     if (failed) {
         // Back to air, for the general reader.
-        const int written = std::max({own.written, other ? other->written : 0, faulted});
+        int written = faulted;
+        for (const auto& share : shares) written = std::max(written, share->written);
         for (int x = 0; x < written; ++x) std::fill(map[x], map[x] + Ysize, BlockId{0});
         return result;
     }
@@ -391,9 +396,16 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     return result;
 }
 
+int gridDecoderThreads() {
+    static const int threads =
+        static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, maxDecoderThreads));
+    return threads;
+}
+
 std::size_t gridDecoderWorkingBytes() {
-    // Row buffers, the line scan's chunk, both shares' changes and the
-    // helper's stack.
+    // Row buffers, the line scan's chunk, the shares' changes and the
+    // helpers' stacks.
     return std::size_t{Ysize} * (rowBufferBytes + rowPadding) + scanBytes +
-           std::size_t{Ysize} * tileWidth * 8 + (std::size_t{8} << 20);
+           std::size_t{Ysize} * tileWidth * 8 +
+           static_cast<std::size_t>(gridDecoderThreads() - 1) * (std::size_t{8} << 20);
 }

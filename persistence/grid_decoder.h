@@ -5,7 +5,7 @@
 // columns of every row at a time, and those columns are written whole from
 // the cells each row holds there (a column is 600 contiguous bytes; writing it
 // in one stretch is what the memory is fastest at). The rows are shared
-// between two threads where there are threads, each writing its rows' part of
+// between threads where there are threads, each writing its rows' part of
 // every column.
 //
 // Anything else that loads (rows across lines, short or long rows, signs,
@@ -60,12 +60,18 @@ struct GridDecoding {
 };
 
 // The grid from `start` (its first token) on into `map`, which holds only
-// air. `threads` 2 shares the rows with a second thread (one thread where
-// none can be had); `simd` false finds whitespace the plain way. Progress is
+// air. `threads` (1 to maxDecoderThreads) shares the rows between that many
+// threads, a band of rows each (one thread where no more can be had);
+// `simd` false finds whitespace the plain way. Progress is
 // shown as the general reader shows it, every percent from 0 to 100 once,
 // from the calling thread.
 GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
                                bool simd, const std::function<void(int)>& showProgress);
+
+// Past four threads the memory is what limits; more add nothing.
+constexpr int maxDecoderThreads = 4;
+// As many threads as the machine has processors, up to maxDecoderThreads.
+int gridDecoderThreads();
 
 // The memory the decoder takes beside the grid, at most.
 std::size_t gridDecoderWorkingBytes();

@@ -143,8 +143,8 @@ LoadResult readGrid(TokenReader& in, const SaveBytes& bytes, Map map, int Xsize,
     int shownProgress = -1;
     auto showProgress = [&](int) { loadingScreen(loadMap, reScreen, caption); };
     if (!in.atEnd()) {
-        const GridDecoding decoded =
-            decodeRegularGrid(bytes, in.position(), map, Xsize, 2, TokenReader::hasSimd(), showProgress);
+        const GridDecoding decoded = decodeRegularGrid(bytes, in.position(), map, Xsize, gridDecoderThreads(),
+                                                       TokenReader::hasSimd(), showProgress);
         if (decoded.decoded) return in.skipTo(decoded.end) ? LoadResult::Loaded : LoadResult::NotASave;
         shownProgress = decoded.shownProgress;
     }

@@ -56,7 +56,7 @@ TEST(GridDecoder, ReadsEveryGridThePlainWriterWrites) {
         fillDecodable(world, random);
         for (const std::string lineEnd : {"\n", "\r\n"}) {
             const std::string text = before + referenceGrid(world.map(), width, lineEnd) + after;
-            for (const int threads : {1, 2}) {
+            for (const int threads : {1, 2, 3, 4}) {
                 for (const bool simd : {true, false}) {
                     const Decoded got = decode(MemorySaveBytes(text), before.size(), width, threads, simd);
                     ASSERT_TRUE(got.result.decoded) << threads << " threads, simd " << simd;
@@ -119,7 +119,7 @@ TEST(GridDecoder, LeavesAnyOtherLayoutToTheGeneralReaderWithTheGridBackToAir) {
         {"a long token", std::string(grid).insert(atLine(120), std::string(300, '7') + " ")},
     };
     for (const auto& [what, text] : cases) {
-        for (const int threads : {1, 2}) {
+        for (const int threads : {1, 2, 4}) {
             const Decoded got = decode(MemorySaveBytes(text), 0, width, threads, true);
             EXPECT_FALSE(got.result.decoded) << what << ", " << threads << " threads";
             EXPECT_TRUE(std::all_of(got.world.cells.begin(), got.world.cells.end(),
