@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -153,7 +154,7 @@ constexpr bool simdBuilt = false;
 struct Stretch {
     int from = 0;
     int to = 0;
-    // The stream (0 or 1) its texts go to.
+    // The stream (0 to gridBlockStreams - 1) its texts go to.
     int stream = 0;
 };
 
@@ -165,7 +166,9 @@ struct OpenRuns {
 };
 
 // What a stretch that begins after column 0 wrote first in each row: its
-// first run, which may carry on the run the stretch before left open.
+// first run, which may carry on the run the stretch before left open. A
+// length of 0: the stretch wrote no run in that row (one run goes on over
+// all its columns, and is left open).
 struct FirstRuns {
     std::array<BlockId, gridBlockRows> id{};
     std::array<int, gridBlockRows> length{};
@@ -185,6 +188,7 @@ bool encode(Map map, int Xsize, GridBlock& block, std::string_view lineEnd, cons
     const std::uint32_t rowsOfBlock = ~std::uint32_t{0} << block.skip;
     // Rows whose first run is still to be written (only where it is noted).
     std::uint32_t firstToWrite = first ? rowsOfBlock : 0;
+    if (first) first->length.fill(0);
     std::array<int, gridBlockRows> starts{};
     starts.fill(stretch.from);
     const int base = stretch.stream * gridBlockRows;
@@ -336,16 +340,27 @@ std::size_t writeToken(char* out, int value) {
 }
 
 int gridEncoderThreads() {
-    static const int threads = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    static const int threads =
+        static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, gridBlockStreams));
     return threads;
+}
+
+std::size_t gridEncoderWorkingBytes(int Xsize, int threads) {
+    const auto helpers = static_cast<std::size_t>(threads > 1 ? std::min(threads, gridBlockStreams) : 0);
+    return 2 * gridBlockBudget(Xsize) + helpers * gridHelperStackBytes;
 }
 
 namespace {
 
-// Narrower grids are encoded on one thread: the second would cost more to
-// start than it saves.
+// Narrower grids are encoded on one thread: the helpers would cost more to
+// start than they save.
 constexpr int minSplitColumns = 2048;
 
+// Every block's columns are shared by the helper threads, a stretch each, in
+// one buffer while the calling thread hands the block before on in order
+// (and so writes it) from the other: the helpers never wait for each other
+// within a block, and the writing goes on beside the encoding. Two blocks'
+// text is all the memory it takes, however many helpers there are.
 class GridPipeline {
   public:
     GridPipeline(Map map, int Xsize, std::string_view lineEnd, bool simd,
@@ -355,128 +370,122 @@ class GridPipeline {
         for (GridBlock& block : blocks_) block.reserve(gridBlockBudget(Xsize));
     }
 
-    // `fixedSplit` 0 lets the share move; otherwise the helper takes the
-    // columns from it on, throughout.
-    bool run(int threads, int fixedSplit = 0) {
-        if (threads < 2 || Xsize_ < 2 || (fixedSplit == 0 && Xsize_ < minSplitColumns)) return runAlone();
-        fixedSplit_ = fixedSplit;
-        for (int index = 0; index < std::min(2, gridBlockCount); ++index)
-            prepare(index, fixedSplit != 0 ? fixedSplit : Xsize_ / 2);
-        std::thread helper;
-        try {
-            helper = std::thread([this] { helperLoop(); });
-        } catch (const std::system_error&) {
-            // No thread to be had (the browser has none): one alone.
-            return runAlone();
+    // `splits` (if any) fixes where the helpers' stretches begin after the
+    // first; otherwise `threads` helpers take equal stretches.
+    bool run(int threads, const std::vector<int>& splits = {}) {
+        if (splits.empty()) {
+            const int helpers = std::min(threads, gridBlockStreams);
+            if (helpers < 2 || Xsize_ < minSplitColumns) return runAlone();
+            for (int h = 1; h < helpers; ++h)
+                splits_.push_back(static_cast<int>(static_cast<long long>(Xsize_) * h / helpers));
+        } else {
+            splits_ = splits;
         }
-        // The helper is let go and joined whatever happens here.
+        bounds_ = {0};
+        bounds_.insert(bounds_.end(), splits_.begin(), splits_.end());
+        bounds_.push_back(Xsize_);
+        const int helpers = static_cast<int>(bounds_.size()) - 1;
+        for (int index = 0; index < std::min(2, gridBlockCount); ++index) prepare(index);
+        std::vector<std::thread> pool;
+        // The helpers are let go and joined whatever happens here.
         struct Joiner {
             GridPipeline& pipeline;
-            std::thread& thread;
+            std::vector<std::thread>& pool;
             ~Joiner() {
                 pipeline.stop_.store(true);
-                pipeline.written_.store(gridBlockCount + 1);
-                pipeline.written_.notify_all();
-                if (thread.joinable()) thread.join();
+                pipeline.handed_.store(gridBlockCount + 1);
+                pipeline.handed_.notify_all();
+                for (std::thread& helper : pool) helper.join();
             }
-        } joiner{*this, helper};
-        return runShared();
+        } joiner{*this, pool};
+        try {
+            for (int h = 0; h < helpers; ++h) pool.emplace_back([this, h] { helperLoop(h); });
+        } catch (const std::system_error&) {
+            // Not every helper to be had (the browser has none): one alone,
+            // once those started have stopped.
+            stop_.store(true);
+            handed_.store(gridBlockCount + 1);
+            handed_.notify_all();
+            for (std::thread& helper : pool) helper.join();
+            pool.clear();
+            return runAlone();
+        }
+        return runShared(helpers);
     }
 
   private:
-    using Clock = std::chrono::steady_clock;
-
-    // The helper's share of a block, as it left it.
+    // A helper's stretch of a block, as it left it.
     struct HelperResult {
         bool whole = false;
         std::exception_ptr failure;
-        double seconds = 0;
     };
 
     bool runAlone() {
         for (int index = 0; index < gridBlockCount; ++index) {
             GridBlock& block = blocks_[0];
             const bool whole = encodeGridBlock(map_, Xsize_, index, block, lineEnd_, simd_);
-            if (!handOver(index, block, whole, Xsize_)) return false;
+            if (!handOver(index, block, whole)) return false;
         }
         return true;
     }
 
-    // Block `index` made ready in its buffer (free by now), shared at `split`.
-    void prepare(int index, int split) {
+    // Block `index` made ready in its buffer (free by now).
+    void prepare(int index) {
         GridBlock& block = blocks_[static_cast<std::size_t>(index % 2)];
         gridBlockRowsOf(index, block.top, block.skip);
         block.clear();
-        splits_[static_cast<std::size_t>(index)] = split;
     }
 
-    void helperLoop() {
+    void helperLoop(int h) {
+        const auto stretchIndex = static_cast<std::size_t>(h);
+        const bool last = h + 1 == static_cast<int>(bounds_.size()) - 1;
         for (int index = 0; index < gridBlockCount; ++index) {
             // Its buffer is free once the block two before is handed on.
-            for (int written = written_.load(); written < index - 1; written = written_.load())
-                written_.wait(written);
+            for (int handed = handed_.load(); handed < index - 1; handed = handed_.load())
+                handed_.wait(handed);
             if (stop_.load()) return;
             const auto parity = static_cast<std::size_t>(index % 2);
-            HelperResult& result = helperResults_[parity];
+            HelperResult& result = results_[parity][stretchIndex];
             result = HelperResult{};
-            const Clock::time_point start = Clock::now();
             try {
                 result.whole = encodeStretch(map_, Xsize_, blocks_[parity], lineEnd_, simd_,
-                                             Stretch{splits_[static_cast<std::size_t>(index)], Xsize_, 1},
-                                             nullptr, &firstRuns_[parity]);
+                                             Stretch{bounds_[stretchIndex], bounds_[stretchIndex + 1], h},
+                                             last ? nullptr : &openRuns_[parity][stretchIndex],
+                                             h == 0 ? nullptr : &firstRuns_[parity][stretchIndex]);
             } catch (...) {
                 result.failure = std::current_exception();
             }
-            result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            helperDone_.store(index + 1);
-            helperDone_.notify_all();
+            std::atomic<int>& done = stretchesDone_[static_cast<std::size_t>(index)];
+            done.fetch_add(1);
+            done.notify_all();
         }
     }
 
-    bool runShared() {
+    bool runShared(int helpers) {
         for (int index = 0; index < gridBlockCount; ++index) {
             const auto parity = static_cast<std::size_t>(index % 2);
-            GridBlock& block = blocks_[parity];
-            const int split = splits_[static_cast<std::size_t>(index)];
-            Clock::time_point start = Clock::now();
-            const bool firstWhole = encodeStretch(map_, Xsize_, block, lineEnd_, simd_, Stretch{0, split, 0},
-                                                  &openRuns_[parity], nullptr);
-            const double firstSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-            for (int done = helperDone_.load(); done < index + 1; done = helperDone_.load())
-                helperDone_.wait(done);
-            const HelperResult& helper = helperResults_[parity];
-            if (helper.failure) std::rethrow_exception(helper.failure);
-            start = Clock::now();
-            if (!handOver(index, block, firstWhole && helper.whole, split)) return false;
-            const double handOverSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (index + 2 < gridBlockCount)
-                prepare(index + 2, fixedSplit_ != 0
-                                       ? fixedSplit_
-                                       : nextSplit(split, firstSeconds, handOverSeconds, helper.seconds));
-            written_.store(index + 1);
-            written_.notify_all();
+            std::atomic<int>& done = stretchesDone_[static_cast<std::size_t>(index)];
+            for (int count = done.load(); count < helpers; count = done.load()) done.wait(count);
+            bool whole = true;
+            for (int h = 0; h < helpers; ++h) {
+                const HelperResult& result = results_[parity][static_cast<std::size_t>(h)];
+                if (result.failure) std::rethrow_exception(result.failure);
+                whole = whole && result.whole;
+            }
+            if (!handOver(index, blocks_[parity], whole)) return false;
+            if (index + 2 < gridBlockCount) prepare(index + 2);
+            handed_.store(index + 1);
+            handed_.notify_all();
         }
         return true;
     }
 
-    // Where the shares should meet so that this thread's columns and the
-    // handing on take as long as the helper's columns, from what they took
-    // for the last block; half way there, and never past a quarter of the
-    // columns from either end.
-    int nextSplit(int split, double first, double handOver, double helper) const {
-        const double firstRate = first / split;
-        const double helperRate = helper / (Xsize_ - split);
-        if (!(firstRate > 0) || !(helperRate > 0)) return split;
-        const double balanced = (Xsize_ * helperRate - handOver) / (firstRate + helperRate);
-        const double moved = (split + balanced) / 2;
-        return std::clamp(static_cast<int>(moved), Xsize_ / 4, Xsize_ - Xsize_ / 4);
-    }
-
-    // Block `index`'s rows handed on in order. Shared at `split` (below the
-    // width), each row is the first stream's text, the run the two shares
-    // meet in, and the second stream's text after its first run when that run
-    // carried on the first share's last.
-    bool handOver(int index, GridBlock& block, bool whole, int split) {
+    // Block `index`'s rows handed on in order. Shared by stretches, each row
+    // is the first stream's text, then for each stretch after it the run the
+    // two meet in (where the stretch wrote a run: one may go on over all its
+    // columns, to meet the next) and the stretch's text after its first run
+    // when that run carried on the last one.
+    bool handOver(int index, GridBlock& block, bool whole) {
         int top = 0;
         int skip = 0;
         gridBlockRowsOf(index, top, skip);
@@ -485,6 +494,7 @@ class GridPipeline {
             return [this, top, r](std::string_view piece) { return row_(top + r, piece); };
         };
         std::string slow;
+        const bool shared = bounds_.size() > 2;
         for (int r = skip; r < gridBlockRows; ++r) {
             if (!whole) {
                 // Rows of more short runs than a block's room holds: one at a
@@ -502,24 +512,45 @@ class GridPipeline {
                 continue;
             }
             if (!block.forEachPiece(r, pass(r))) return false;
-            if (split >= Xsize_) continue;
+            if (!shared) continue;
             const auto row = static_cast<std::size_t>(r);
-            const OpenRuns& open = openRuns_[parity];
-            const FirstRuns& first = firstRuns_[parity];
-            const BlockId id = open.id[row];
-            const bool carriedOn = !special(id) && first.id[row] == id;
-            char meeting[tokenRoom];
-            const std::size_t meetingBytes =
-                writeRun(meeting, id, split - open.start[row] + (carriedOn ? first.length[row] : 0));
-            if (!row_(top + r, {meeting, meetingBytes})) return false;
-            std::size_t dropped = carriedOn ? first.bytes[row] : 0;
-            const bool handed = block.forEachPiece(gridBlockRows + r, [&](std::string_view piece) {
-                const std::size_t cut = std::min(dropped, piece.size());
-                dropped -= cut;
-                piece.remove_prefix(cut);
-                return piece.empty() || row_(top + r, piece);
-            });
-            if (!handed) return false;
+            // The run left open so far, and where it starts.
+            BlockId id = openRuns_[parity][0].id[row];
+            int start = openRuns_[parity][0].start[row];
+            for (std::size_t h = 1; h + 1 < bounds_.size(); ++h) {
+                const int from = bounds_[h];
+                const FirstRuns& first = firstRuns_[parity][h];
+                if (first.length[row] == 0) {
+                    // The stretch is one run, open at its end, which may
+                    // carry on the one open before it.
+                    const OpenRuns& open = openRuns_[parity][h];
+                    if (special(id) || open.id[row] != id) {
+                        char ended[tokenRoom];
+                        if (!row_(top + r, {ended, writeRun(ended, id, from - start)})) return false;
+                        id = open.id[row];
+                        start = from;
+                    }
+                    continue;
+                }
+                const bool carriedOn = !special(id) && first.id[row] == id;
+                char meeting[tokenRoom];
+                const std::size_t meetingBytes =
+                    writeRun(meeting, id, from - start + (carriedOn ? first.length[row] : 0));
+                if (!row_(top + r, {meeting, meetingBytes})) return false;
+                std::size_t dropped = carriedOn ? first.bytes[row] : 0;
+                const bool handed =
+                    block.forEachPiece(static_cast<int>(h) * gridBlockRows + r, [&](std::string_view piece) {
+                        const std::size_t cut = std::min(dropped, piece.size());
+                        dropped -= cut;
+                        piece.remove_prefix(cut);
+                        return piece.empty() || row_(top + r, piece);
+                    });
+                if (!handed) return false;
+                if (h + 2 < bounds_.size()) {
+                    id = openRuns_[parity][h].id[row];
+                    start = openRuns_[parity][h].start[row];
+                }
+            }
         }
         return true;
     }
@@ -530,16 +561,18 @@ class GridPipeline {
     bool simd_;
     const std::function<bool(int, std::string_view)>& row_;
     std::array<GridBlock, 2> blocks_;
-    int fixedSplit_ = 0;
-    // Written by this thread before it lets the helper at the block.
-    std::array<int, gridBlockCount> splits_{};
-    std::array<OpenRuns, 2> openRuns_{};
-    // Written by the helper before it says the block is done.
-    std::array<FirstRuns, 2> firstRuns_{};
-    std::array<HelperResult, 2> helperResults_{};
-    // Blocks handed on, and blocks whose second share is done.
-    std::atomic<int> written_{0};
-    std::atomic<int> helperDone_{0};
+    // Where the stretches begin after the first, and every stretch's first
+    // and last column (0, the splits, the width).
+    std::vector<int> splits_;
+    std::vector<int> bounds_;
+    // Written by each helper before it says its stretch of the block is done.
+    using PerStretch = std::array<OpenRuns, gridBlockStreams>;
+    std::array<PerStretch, 2> openRuns_{};
+    std::array<std::array<FirstRuns, gridBlockStreams>, 2> firstRuns_{};
+    std::array<std::array<HelperResult, gridBlockStreams>, 2> results_{};
+    // Blocks handed on, and each block's stretches done.
+    std::atomic<int> handed_{0};
+    std::array<std::atomic<int>, gridBlockCount> stretchesDone_{};
     std::atomic<bool> stop_{false};
 };
 
@@ -550,8 +583,12 @@ bool encodeGrid(Map map, int Xsize, std::string_view lineEnd, int threads, bool 
     return GridPipeline(map, Xsize, lineEnd, simd, row).run(threads);
 }
 
-bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd, int split,
+bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd,
+                       const std::vector<int>& splits,
                        const std::function<bool(int y, std::string_view text)>& row) {
-    if (split < 1 || split >= Xsize) std::abort();
-    return GridPipeline(map, Xsize, lineEnd, simd, row).run(2, split);
+    if (splits.empty() || static_cast<int>(splits.size()) >= gridBlockStreams || splits.front() < 1 ||
+        splits.back() >= Xsize || !std::is_sorted(splits.begin(), splits.end()) ||
+        std::adjacent_find(splits.begin(), splits.end()) != splits.end())
+        std::abort();
+    return GridPipeline(map, Xsize, lineEnd, simd, row).run(static_cast<int>(splits.size()) + 1, splits);
 }

@@ -14,15 +14,17 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 // A block of grid rows and their texts. The texts live in one buffer taken
 // before encoding starts, on the saving thread (the helper thread never
 // allocates, so it adds no memory the save did not count): each row a chain
-// of chunks handed out in order. A block has two streams of texts, 32 rows
-// each (stream s's row r is text s * 32 + r), so that two threads can each
-// write the texts of their own columns.
+// of chunks handed out in order. A block has a stream of texts for each
+// helper thread, 32 rows each (stream s's row r is text s * 32 + r), so that
+// each thread writes the texts of its own columns.
 constexpr int gridBlockRows = 32;
-constexpr int gridBlockStreams = 2;
+// Past four helpers the memory bandwidth is what limits.
+constexpr int gridBlockStreams = 4;
 constexpr std::size_t gridChunkBytes = 16384;
 class GridBlock {
   public:
@@ -85,24 +87,30 @@ bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::strin
                      bool simd = true);
 
 // The grid's row lines in order, handed to `row` (the row's number and a
-// piece of its text; a row may come in several pieces) as soon as each is
-// whole. With `threads` 2 (and a thread to be had) every block's columns are
-// shared: the calling thread encodes the first ones and hands the rows on,
-// a helper the rest, one block ahead where it can, and the share moves so
-// that neither waits for the other. A block whose text would pass its budget
+// piece of its text; a row may come in several pieces) on the calling
+// thread, as soon as each is whole. With `threads` 2 or more (up to
+// gridBlockStreams, and threads to be had) every block's columns are shared
+// by that many helpers, a stretch each, one block ahead of the calling
+// thread, which hands the rows on. A block whose text would pass its budget
 // is encoded row by row instead. False when `row` says so. Lack of memory
 // throws std::bad_alloc.
 bool encodeGrid(Map map, int Xsize, std::string_view lineEnd, int threads, bool simd,
                 const std::function<bool(int y, std::string_view text)>& row);
-// The same on two threads with the helper's share fixed: the columns from
-// `split` on (1 to Xsize - 1), for the tests.
-bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd, int split,
+// The same with the helpers' stretches fixed: the first from column 0, the
+// others from each of `splits` (rising, 1 to Xsize - 1, one to three of
+// them), for the tests.
+bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd,
+                       const std::vector<int>& splits,
                        const std::function<bool(int y, std::string_view text)>& row);
-// 2 where the machine has two processors or more, else 1.
+// As many helpers as the machine has processors, up to gridBlockStreams; 1
+// (none) on one processor.
 int gridEncoderThreads();
-// The helper thread's stack, as large as the system gives a thread by
+// A helper thread's stack, as large as the system gives a thread by
 // default (8 MiB); counted in what a save needs.
 constexpr std::size_t gridHelperStackBytes = std::size_t{8} << 20;
+// What encodeGrid with `threads` takes beside the grid, at most: two
+// blocks' buffers and the helpers' stacks.
+std::size_t gridEncoderWorkingBytes(int Xsize, int threads);
 
 // What a block's text may take before the save writes its rows one by one
 // instead (slow, only for hand-built worlds of many short runs): two blocks'

@@ -93,7 +93,7 @@ void appendToken(std::string& out, int value) {
 }
 
 std::size_t saveWorkingBytes(int Xsize) {
-    return 2 * gridBlockBudget(Xsize) + gridHelperStackBytes + saveFlushBytes * 2;
+    return gridEncoderWorkingBytes(Xsize, gridEncoderThreads()) + saveFlushBytes * 2;
 }
 
 bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std::string& out,

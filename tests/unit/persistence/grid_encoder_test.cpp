@@ -1,5 +1,5 @@
 // The save file's grid section from the fast encoder (32 rows at a time, SIMD,
-// two threads) against a writer as plain as the file's description: every row,
+// helper threads) against a writer as plain as the file's description: every row,
 // cell by cell; and the tokens it writes.
 #include "core/blocks.h"
 #include "grids.h"
@@ -47,7 +47,7 @@ TEST(GridEncoder, TheSameBytesAsAPlainWriterForAnyGrid) {
             fillRandomly(world, random);
             for (const std::string lineEnd : {"\n", "\r\n"}) {
                 const std::string expected = referenceGrid(world.map(), width, lineEnd);
-                for (const int threads : {1, 2})
+                for (const int threads : {1, 2, 3, 4})
                     for (const bool simd : {true, false})
                         ASSERT_EQ(encodedGrid(world.map(), width, lineEnd, threads, simd), expected)
                             << threads << " threads, simd " << simd;
@@ -56,9 +56,10 @@ TEST(GridEncoder, TheSameBytesAsAPlainWriterForAnyGrid) {
     }
 }
 
-TEST(GridEncoder, SharedBetweenTwoThreadsAtAnyColumnTheRowsAreTheSame) {
-    // Where the shares meet, a run may go on across (air, a long one), end
-    // there, or be the world border's or bedrock's tokens of their own.
+TEST(GridEncoder, SharedBetweenHelpersAtAnyColumnsTheRowsAreTheSame) {
+    // Where stretches meet, a run may go on across (air, a long one, over a
+    // whole stretch and into the next), end there, or be the world border's
+    // or bedrock's tokens of their own; a stretch may be a single column.
     std::mt19937 random(77);
     const int width = 300;
     World world = allocateWorld(width);
@@ -69,16 +70,49 @@ TEST(GridEncoder, SharedBetweenTwoThreadsAtAnyColumnTheRowsAreTheSame) {
         for (int x = 1; x < width - 1; x += 2) world.columns[x][y] = bedrockId;
     for (int y = 5; y < 298; y += 13)
         for (int x = 1; x < width - 1; ++x) world.columns[x][y] = worldBorderId;
+    for (int y = 2; y < 298; y += 17)
+        for (int x = 100; x < 200; ++x) world.columns[x][y] = static_cast<BlockId>(x < 150 ? 6 : 7);
     const std::string expected = referenceGrid(world.map(), width, "\r\n");
-    for (int split = 1; split < width; ++split) {
+    std::vector<std::vector<int>> splits;
+    for (int split = 1; split < width; ++split) splits.push_back({split});
+    for (int a = 1; a < width; a += 13)
+        for (int b = a + 1; b < width; b += 29) splits.push_back({a, b});
+    for (const std::vector<int>& three : std::vector<std::vector<int>>{
+             {1, 2, 3}, {120, 121, 122}, {110, 140, 160}, {101, 150, 199}, {1, 150, 299}, {297, 298, 299}})
+        splits.push_back(three);
+    for (const std::vector<int>& at : splits) {
         for (const bool simd : {true, false}) {
             std::string text;
             ASSERT_TRUE(
-                encodeGridSplitAt(world.map(), width, "\r\n", simd, split, [&](int, std::string_view piece) {
+                encodeGridSplitAt(world.map(), width, "\r\n", simd, at, [&](int, std::string_view piece) {
                     text += piece;
                     return true;
                 }));
-            ASSERT_EQ(text, expected) << "shared at column " << split << ", simd " << simd;
+            std::string where;
+            for (const int split : at) where += " " + std::to_string(split);
+            ASSERT_EQ(text, expected) << "shared at columns" << where << ", simd " << simd;
+        }
+    }
+}
+
+TEST(GridEncoder, StoppedPartWayWithHelpersAheadItEndsAndHandsOnNothingMore) {
+    // The helpers are blocks ahead, and may be waiting for a buffer, when
+    // the writer stops (a full disk): the save ends at once, without a hang.
+    std::mt19937 random(77);
+    const int width = 6000;
+    World world = allocateWorld(width);
+    fillRandomly(world, random);
+    for (const int threads : {2, 4}) {
+        for (const int stopAt : {0, 31, 32, 100, 299}) {
+            int last = -1;
+            const bool whole =
+                encodeGrid(world.map(), width, "\n", threads, true, [&](int y, std::string_view) {
+                    EXPECT_LE(y, stopAt) << "a row after the stop was handed on";
+                    last = y;
+                    return y < stopAt;
+                });
+            EXPECT_FALSE(whole);
+            EXPECT_EQ(last, stopAt) << threads << " threads";
         }
     }
 }
@@ -94,7 +128,7 @@ TEST(GridEncoder, AGeneratedFrameAndAMillionColumns) {
         for (int dx = 0; dx < 5; ++dx) world.columns[x + dx][y] = static_cast<BlockId>(random() % 20);
     }
     const std::string expected = referenceGrid(world.map(), world.width, "\n");
-    EXPECT_EQ(encodedGrid(world.map(), world.width, "\n", 2, true), expected);
+    EXPECT_EQ(encodedGrid(world.map(), world.width, "\n", 4, true), expected);
     EXPECT_EQ(encodedGrid(world.map(), world.width, "\n", 1, false), expected);
 }
 
