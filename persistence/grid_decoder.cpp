@@ -272,7 +272,7 @@ bool findLines(const SaveBytes& bytes, std::uint64_t start, std::array<std::uint
 } // namespace
 
 GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
-                               bool simd, const std::function<void(int)>& showProgress) {
+                               bool simd, const std::function<void(int)>& showProgress, ContentHash* hash) {
     GridDecoding result;
     if (Xsize < 1) return result;
     std::array<std::uint64_t, Ysize> lineEnds{};
@@ -289,32 +289,13 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
         if (!reader.begin(rows[r])) return result;
     }
 
-    // Shares of about the same number of bytes, a band of rows each.
-    const int shareCount = std::clamp(threads, 1, maxDecoderThreads);
-    std::vector<int> bounds = {0};
-    const std::uint64_t total = lineEnds[Ysize - 1] - start;
-    for (int k = 1; k < shareCount; ++k) {
-        const std::uint64_t wanted =
-            total * static_cast<std::uint64_t>(k) / static_cast<std::uint64_t>(shareCount);
-        int split = bounds.back() + 1;
-        while (split < Ysize - (shareCount - k) &&
-               lineEnds[static_cast<std::size_t>(split - 1)] - start < wanted)
-            ++split;
-        if (split >= Ysize) break;
-        bounds.push_back(split);
-    }
-    bounds.push_back(Ysize);
-    std::vector<std::unique_ptr<RowShare>> shares;
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
-        shares.push_back(std::make_unique<RowShare>(bounds[k], bounds[k + 1]));
-
     std::atomic<bool> failed{false};
+    std::vector<std::unique_ptr<RowShare>> shares;
     // Tiles each share has written: a share writes a tile only after the
     // share above it has, so that the cache line two shares write in each
     // column is never written from two cores at once.
-    const auto tilesWritten = std::make_unique<std::atomic<int>[]>(shares.size());
+    std::unique_ptr<std::atomic<int>[]> tilesWritten;
     const int tiles = (Xsize + tileWidth - 1) / tileWidth;
-
     // Columns of the grid the second share has written air into, a cell of
     // its own (the last row) a page, ahead of the first share.
     int faulted = 0;
@@ -337,10 +318,9 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
                 // The first share writes first to every page of a fresh grid
                 // and waits for the system to map it: while the second waits
                 // for it, it maps the pages a few tiles ahead of it.
-                const int lead = k == 1 ? done : tilesWritten[0].load(std::memory_order_relaxed);
-                const int from = std::max(faulted, (lead + 1) * tileWidth);
-                const int to = std::min(Xsize, (lead + 1 + faultTilesAhead) * tileWidth);
-                if (k != 1 || from >= to) {
+                const int from = k == 1 ? std::max(faulted, (done + 1) * tileWidth) : Xsize;
+                const int to = std::min(Xsize, (done + 1 + faultTilesAhead) * tileWidth);
+                if (from >= to) {
                     std::this_thread::yield();
                     continue;
                 }
@@ -355,33 +335,101 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
         for (int r = share.first; r < share.last && !failed; ++r)
             if (!reader.ending(rows[static_cast<std::size_t>(r)])) failed = true;
     };
+    // The file's bytes to the grid's end hashed beside the rows, for the
+    // journal, so that the loader does not read them again after.
+    std::atomic<bool> hashedWhole{false};
+    ContentHash gridHash;
+    const auto hashToGridEnd = [&] {
+        const auto chunk = uncleared<char>(scanBytes);
+        const std::uint64_t end = lineEnds[Ysize - 1];
+        for (std::uint64_t at = 0; at < end && !failed.load(std::memory_order_relaxed);) {
+            const long got = bytes.readAt(
+                at, chunk.get(), static_cast<std::size_t>(std::min<std::uint64_t>(scanBytes, end - at)));
+            if (got <= 0) return;
+            gridHash.update(chunk.get(), static_cast<std::size_t>(got));
+            at += static_cast<std::uint64_t>(got);
+        }
+        hashedWhole = gridHash.size() == end;
+    };
 
-    // The other shares on threads of their own where there are threads.
-    // Once no thread can be had (the browser has none), the shares left are
-    // read after those above them, on this thread: a helper only ever waits
-    // for shares above its own.
+    // The helpers are started first, each held until the shares are laid
+    // out, so that the rows are shared by as many threads as can be had (the
+    // browser has none: one share, read on this thread).
+    enum Gate : int { Held, Open, Closed };
+    std::atomic<int> gate{Held};
     std::vector<std::thread> helpers;
-    std::size_t firstAlone = 1;
-    for (; firstAlone < shares.size(); ++firstAlone) {
+    std::thread hasher;
+    struct Joiner {
+        std::atomic<int>& gate;
+        std::atomic<bool>& failed;
+        std::vector<std::thread>& helpers;
+        std::thread& hasher;
+        bool joined = false;
+        void join() {
+            int held = Held;
+            if (gate.compare_exchange_strong(held, Closed)) failed = true;
+            gate.notify_all();
+            for (std::thread& helper : helpers) helper.join();
+            if (hasher.joinable()) hasher.join();
+            joined = true;
+        }
+        // Whatever left early (lack of memory) lets the helpers go first.
+        ~Joiner() {
+            if (!joined) join();
+        }
+    } joiner{gate, failed, helpers, hasher, false};
+    const auto waitAtGate = [&gate] {
+        gate.wait(Held);
+        return gate.load() == Open;
+    };
+    helpers.reserve(maxDecoderThreads);
+    for (int k = 1; k < std::clamp(threads, 1, maxDecoderThreads); ++k) {
         try {
-            helpers.emplace_back(shareWork, firstAlone);
-        } catch (const std::system_error&) {
+            helpers.emplace_back([&, k] {
+                if (waitAtGate()) shareWork(static_cast<std::size_t>(k));
+            });
+        } catch (...) {
             break;
         }
     }
-    const auto joinHelpers = [&] {
-        for (std::thread& helper : helpers) helper.join();
-    };
+    if (hash) {
+        try {
+            hasher = std::thread([&] {
+                if (waitAtGate()) hashToGridEnd();
+            });
+        } catch (...) {
+            // No thread to be had: the loader hashes as it reads.
+        }
+    }
+
+    // Shares of about the same number of bytes, a band of rows each.
+    const int shareCount = static_cast<int>(helpers.size()) + 1;
+    std::vector<int> bounds = {0};
+    const std::uint64_t total = lineEnds[Ysize - 1] - start;
+    for (int k = 1; k < shareCount; ++k) {
+        const std::uint64_t wanted =
+            total * static_cast<std::uint64_t>(k) / static_cast<std::uint64_t>(shareCount);
+        int split = bounds.back() + 1;
+        while (split < Ysize - (shareCount - k) &&
+               lineEnds[static_cast<std::size_t>(split - 1)] - start < wanted)
+            ++split;
+        bounds.push_back(split);
+    }
+    bounds.push_back(Ysize);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+        shares.push_back(std::make_unique<RowShare>(bounds[k], bounds[k + 1]));
+    tilesWritten = std::make_unique<std::atomic<int>[]>(shares.size());
+    gate = Open;
+    gate.notify_all();
     try {
         progressTo(0);
         shareWork(0);
     } catch (...) {
         failed = true;
-        joinHelpers();
+        joiner.join();
         throw;
     }
-    joinHelpers();
-    for (std::size_t k = firstAlone; k < shares.size() && !failed; ++k) shareWork(k);
+    joiner.join();
     result.shownProgress = shown;
 
     if (failed) {
@@ -393,6 +441,10 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     }
     result.decoded = true;
     result.end = lineEnds[Ysize - 1];
+    if (hash && hashedWhole) {
+        *hash = gridHash;
+        result.hashed = true;
+    }
     return result;
 }
 
@@ -403,9 +455,9 @@ int gridDecoderThreads() {
 }
 
 std::size_t gridDecoderWorkingBytes() {
-    // Row buffers, the line scan's chunk, the shares' changes and the
-    // helpers' stacks.
-    return std::size_t{Ysize} * (rowBufferBytes + rowPadding) + scanBytes +
+    // Row buffers, the line scan's chunk and the hashing's, the shares'
+    // changes, and the helpers' stacks and the hashing thread's.
+    return std::size_t{Ysize} * (rowBufferBytes + rowPadding) + 2 * scanBytes +
            std::size_t{Ysize} * tileWidth * 8 +
-           static_cast<std::size_t>(gridDecoderThreads() - 1) * (std::size_t{8} << 20);
+           static_cast<std::size_t>(gridDecoderThreads()) * (std::size_t{8} << 20);
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/game_state.h"
+#include "persistence/content_hash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,21 +58,26 @@ struct GridDecoding {
     std::uint64_t end = 0;
     // The last progress shown (-1: none).
     int shownProgress = -1;
+    // The hash asked for holds every byte before `end`, from the first.
+    bool hashed = false;
 };
 
 // The grid from `start` (its first token) on into `map`, which holds only
 // air. `threads` (1 to maxDecoderThreads) shares the rows between that many
 // threads, a band of rows each (one thread where no more can be had);
-// `simd` false finds whitespace the plain way. Progress is
-// shown as the general reader shows it, every percent from 0 to 100 once,
-// from the calling thread.
+// `simd` false finds whitespace the plain way. Progress is shown as the
+// general reader shows it, every percent from 0 to 100 once, from the
+// calling thread. With `hash`, the bytes from the file's first to the grid's
+// end are hashed into it on a thread of their own while the rows are read
+// (`hashed` says so; not where no thread can be had).
 GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
-                               bool simd, const std::function<void(int)>& showProgress);
+                               bool simd, const std::function<void(int)>& showProgress,
+                               ContentHash* hash = nullptr);
 
 // Past four threads the memory is what limits; more add nothing.
 constexpr int maxDecoderThreads = 4;
 // As many threads as the machine has processors, up to maxDecoderThreads.
 int gridDecoderThreads();
 
-// The memory the decoder takes beside the grid, at most.
+// The memory the decoder takes beside the grid, at most (its hashing too).
 std::size_t gridDecoderWorkingBytes();

@@ -138,13 +138,23 @@ bool readRow(GridTokens& in, RowBlock& rows, int y, int Xsize) {
 // (grid_decoder.h); any other is read a row after the other, a block of rows
 // at a time moved into the column-major grid in tiles. Cells that a short row
 // does not reach keep what they hold (air).
+//
+// With `hash` (which the reader hashes into), the decoder hashes the bytes to
+// the grid's end beside the rows where it can, and the reader goes on hashing
+// from there.
 LoadResult readGrid(TokenReader& in, const SaveBytes& bytes, Map map, int Xsize, LoadMap& loadMap,
-                    bool& reScreen, const std::string& caption) {
+                    bool& reScreen, const std::string& caption, ContentHash* hash) {
     int shownProgress = -1;
     auto showProgress = [&](int) { loadingScreen(loadMap, reScreen, caption); };
     if (!in.atEnd()) {
-        const GridDecoding decoded = decodeRegularGrid(bytes, in.position(), map, Xsize, gridDecoderThreads(),
-                                                       TokenReader::hasSimd(), showProgress);
+        ContentHash toGridEnd;
+        const GridDecoding decoded =
+            decodeRegularGrid(bytes, in.position(), map, Xsize, gridDecoderThreads(), TokenReader::hasSimd(),
+                              showProgress, hash ? &toGridEnd : nullptr);
+        if (decoded.decoded && decoded.hashed) {
+            *hash = toGridEnd;
+            return in.skipToHashingFrom(decoded.end, *hash) ? LoadResult::Loaded : LoadResult::NotASave;
+        }
         if (decoded.decoded) return in.skipTo(decoded.end) ? LoadResult::Loaded : LoadResult::NotASave;
         shownProgress = decoded.shownProgress;
     }
@@ -213,9 +223,9 @@ bool readAfterGrid(TokenReader& in, const TextTable& text, int& PosX, int& PosY,
 LoadResult readWorldAfterWidth(TokenReader& in, const SaveBytes& bytes, Map map, const TextTable& text,
                                int& PosX, int& PosY, int Xsize, InventorySlots& Inventory, LoadMap& loadMap,
                                bool& reScreen, int& wasdmode, std::uint32_t& seed, int& chosenSlot,
-                               int& mineSpeed, std::int16_t* biomeMap) {
+                               int& mineSpeed, std::int16_t* biomeMap, ContentHash* hash) {
     if (const LoadResult grid =
-            readGrid(in, bytes, map, Xsize, loadMap, reScreen, "  " + text[textEntry::loadingTheWorld]);
+            readGrid(in, bytes, map, Xsize, loadMap, reScreen, "  " + text[textEntry::loadingTheWorld], hash);
         grid != LoadResult::Loaded)
         return grid;
     return readAfterGrid(in, text, PosX, PosY, Xsize, Inventory, wasdmode, seed, chosenSlot, mineSpeed,
@@ -299,8 +309,9 @@ LoadResult loadWorldIdentified(Map map, const TextTable& text, int& PosX, int& P
         in.hashEverything(hash);
         std::string_view skip;
         if (in.word(skip))
-            result = readWorldAfterWidth(in, FileSaveBytes(fd), map, text, PosX, PosY, Xsize, Inventory,
-                                         loadMap, reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+            result =
+                readWorldAfterWidth(in, FileSaveBytes(fd), map, text, PosX, PosY, Xsize, Inventory, loadMap,
+                                    reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap, &hash);
         // What follows the last biome run still belongs to the file.
         if (result == LoadResult::Loaded && !in.drain()) result = LoadResult::NotASave;
         identity = hash.identity();
@@ -322,7 +333,7 @@ LoadResult loadWorldFromBytes(std::string_view bytes, Map map, const TextTable& 
     if (!in.word(skip)) return LoadResult::NotASave;
     const LoadResult result =
         readWorldAfterWidth(in, MemorySaveBytes(bytes), map, text, PosX, PosY, Xsize, Inventory, loadMap,
-                            reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap);
+                            reScreen, wasdmode, seed, chosenSlot, mineSpeed, biomeMap, nullptr);
     if (result == LoadResult::Loaded) showLoaded(text);
     return result;
 }

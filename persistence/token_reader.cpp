@@ -129,6 +129,14 @@ bool TokenReader::skipTo(std::uint64_t position) {
     }
 }
 
+bool TokenReader::skipToHashingFrom(std::uint64_t position, ContentHash& hash) {
+    hash_ = nullptr;
+    if (!skipTo(position)) return false;
+    hash.update(cur_, static_cast<std::size_t>(end_ - cur_));
+    hash_ = &hash;
+    return true;
+}
+
 bool TokenReader::drain() {
     while (refill(end_)) {
     }

@@ -120,6 +120,10 @@ class TokenReader {
     // Every byte read from the file from now on (before the first read:
     // all of them) also goes into `hash`.
     void hashEverything(ContentHash& hash) { hash_ = &hash; }
+    // Moves on to `position` as skipTo does, but hashes nothing before it:
+    // `hash` holds those bytes already (hashed elsewhere), and every byte
+    // from `position` on goes into it.
+    bool skipToHashingFrom(std::uint64_t position, ContentHash& hash);
     // Reads the file to its end; false on a read error.
     bool drain();
     bool readFailed() const { return readFailed_; }

@@ -3,6 +3,7 @@
 #include "core/blocks.h"
 #include "core/game.h"
 #include "menus/new_world.h"
+#include "persistence/content_hash.h"
 #include "persistence/grid_decoder.h"
 #include "persistence/load_world.h"
 #include "persistence/save_world.h"
@@ -189,6 +190,39 @@ TEST(LoadWorld, AnyLayoutOfTheGridLoadsAsTheGameWroteIt) {
         // And what follows the grid is read from where the grid ends.
         EXPECT_EQ(loaded.PosY, saved.PosY);
         EXPECT_EQ(loaded.seed, saved.seed);
+    }
+}
+
+TEST(LoadWorld, TheIdentityTakenIsTheFilesOwn) {
+    // The journal continues a save by its size and hash: whether the grid is
+    // decoded (its bytes hashed on a thread of their own) or read by the
+    // general reader, and wherever the reader's buffer ends, a load names the
+    // file's bytes exactly.
+    ScratchDirectory scratch(true);
+    std::filesystem::create_directory("Saves");
+    const TextTable text = englishText();
+    VirtualConsole console;
+    std::mt19937 random(3);
+    for (const int width : {6, 200000}) {
+        SavedWorld saved(makeWorld(width, 200));
+        for (int x = 1; x < width - 1; ++x) saved.world.map()[x][150] = static_cast<BlockId>(random() % 9);
+        ASSERT_TRUE(saved.save(text, "w"));
+        std::string file = scratch.read("Saves/w.txtsave");
+        ASSERT_TRUE(width < 1000 || file.size() > (std::size_t{1} << 20)) << "past the reader's buffer";
+        std::string rowsOverTwoLines = file;
+        rowsOverTwoLines[rowsOverTwoLines.find(' ')] = '\n';
+        for (const std::string& bytes : {file, rowsOverTwoLines, file + "  \n"}) {
+            scratch.write("Saves/v.txtsave", bytes);
+            SavedWorld loaded(allocateWorld(width));
+            SaveIdentity identity;
+            ASSERT_EQ(loadWorldIdentified(loaded.world.map(), text, loaded.PosX, loaded.PosY, width,
+                                          "Saves/v.txtsave", loaded.inventory, loaded.loadMap,
+                                          loaded.reScreen, loaded.wasdmode, loaded.seed, loaded.chosenSlot,
+                                          loaded.mineSpeed, loaded.world.biomes(), identity),
+                      LoadResult::Loaded);
+            EXPECT_EQ(identity, identityOfBytes(bytes)) << width << " columns, " << bytes.size() << " bytes";
+            EXPECT_TRUE(loaded.world.cells == saved.world.cells);
+        }
     }
 }
 
