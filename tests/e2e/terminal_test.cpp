@@ -475,7 +475,10 @@ int picturesWhileShown(TerminalSession& session, const std::string& caption) {
 
 TEST(EndToEnd, LongWorkShowsItsProgressAsItGoes) {
     ScratchDirectory scratch(true);
-    TerminalSession session(binary, 80, 30);
+    // On one processor: saving and loading share their work among threads,
+    // and on four a million columns take under 100 ms, too short for tmux's
+    // captures to see the picture change; on one they take long enough.
+    TerminalSession session("taskset -c 0 " + binary, 80, 30);
     ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
     session.send("Enter");
     ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
