@@ -314,6 +314,11 @@ window.VorndaleStorage = (function() {
     });
   }
 
+  // Opened at once, while the page's other scripts load: a first visit
+  // creates the database, which takes the browser some 15 ms. A failure is
+  // tried again, and said, when the worlds are loaded.
+  database().catch(() => {});
+
   return {
     loadAll,
     storeFile,
