@@ -3,6 +3,7 @@
 #include "core/blocks.h"
 #include "persistence/token_reader.h"
 #include "platform/files.h"
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <array>
@@ -449,8 +450,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 }
 
 int gridDecoderThreads() {
-    static const int threads =
-        static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, maxDecoderThreads));
+    static const int threads = std::clamp(processorsAvailable(), 1, maxDecoderThreads);
     return threads;
 }
 

@@ -76,7 +76,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 
 // Past four threads the memory is what limits; more add nothing.
 constexpr int maxDecoderThreads = 4;
-// As many threads as the machine has processors, up to maxDecoderThreads.
+// As many threads as the game may run on processors, up to maxDecoderThreads.
 int gridDecoderThreads();
 
 // The memory the decoder takes beside the grid, at most (its hashing too).

@@ -2,6 +2,7 @@
 
 #include "core/blocks.h"
 #include "persistence/row_blocks.h"
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -340,8 +341,7 @@ std::size_t writeToken(char* out, int value) {
 }
 
 int gridEncoderThreads() {
-    static const int threads =
-        static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, gridBlockStreams));
+    static const int threads = std::clamp(processorsAvailable(), 1, gridBlockStreams);
     return threads;
 }
 

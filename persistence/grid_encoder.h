@@ -102,7 +102,7 @@ bool encodeGrid(Map map, int Xsize, std::string_view lineEnd, int threads, bool 
 bool encodeGridSplitAt(Map map, int Xsize, std::string_view lineEnd, bool simd,
                        const std::vector<int>& splits,
                        const std::function<bool(int y, std::string_view text)>& row);
-// As many helpers as the machine has processors, up to gridBlockStreams; 1
+// As many helpers as the game may run on processors, up to gridBlockStreams; 1
 // (none) on one processor.
 int gridEncoderThreads();
 // A helper thread's stack, as large as the system gives a thread by
