@@ -8,7 +8,6 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -373,16 +372,15 @@ class GridPipeline {
     // `splits` (if any) fixes where the helpers' stretches begin after the
     // first; otherwise `threads` helpers take equal stretches.
     bool run(int threads, const std::vector<int>& splits = {}) {
+        bounds_ = {0};
         if (splits.empty()) {
             const int helpers = std::min(threads, gridBlockStreams);
             if (helpers < 2 || Xsize_ < minSplitColumns) return runAlone();
             for (int h = 1; h < helpers; ++h)
-                splits_.push_back(static_cast<int>(static_cast<long long>(Xsize_) * h / helpers));
+                bounds_.push_back(static_cast<int>(static_cast<long long>(Xsize_) * h / helpers));
         } else {
-            splits_ = splits;
+            bounds_.insert(bounds_.end(), splits.begin(), splits.end());
         }
-        bounds_ = {0};
-        bounds_.insert(bounds_.end(), splits_.begin(), splits_.end());
         bounds_.push_back(Xsize_);
         const int helpers = static_cast<int>(bounds_.size()) - 1;
         for (int index = 0; index < std::min(2, gridBlockCount); ++index) prepare(index);
@@ -391,23 +389,14 @@ class GridPipeline {
         struct Joiner {
             GridPipeline& pipeline;
             std::vector<std::thread>& pool;
-            ~Joiner() {
-                pipeline.stop_.store(true);
-                pipeline.handed_.store(gridBlockCount + 1);
-                pipeline.handed_.notify_all();
-                for (std::thread& helper : pool) helper.join();
-            }
+            ~Joiner() { pipeline.letGo(pool); }
         } joiner{*this, pool};
         try {
             for (int h = 0; h < helpers; ++h) pool.emplace_back([this, h] { helperLoop(h); });
         } catch (const std::system_error&) {
             // Not every helper to be had (the browser has none): one alone,
             // once those started have stopped.
-            stop_.store(true);
-            handed_.store(gridBlockCount + 1);
-            handed_.notify_all();
-            for (std::thread& helper : pool) helper.join();
-            pool.clear();
+            letGo(pool);
             return runAlone();
         }
         return runShared(helpers);
@@ -419,6 +408,15 @@ class GridPipeline {
         bool whole = false;
         std::exception_ptr failure;
     };
+
+    // Stops the helpers, wherever they are, and joins them.
+    void letGo(std::vector<std::thread>& pool) {
+        stop_.store(true);
+        handed_.store(gridBlockCount + 1);
+        handed_.notify_all();
+        for (std::thread& helper : pool) helper.join();
+        pool.clear();
+    }
 
     bool runAlone() {
         for (int index = 0; index < gridBlockCount; ++index) {
@@ -561,13 +559,10 @@ class GridPipeline {
     bool simd_;
     const std::function<bool(int, std::string_view)>& row_;
     std::array<GridBlock, 2> blocks_;
-    // Where the stretches begin after the first, and every stretch's first
-    // and last column (0, the splits, the width).
-    std::vector<int> splits_;
+    // Where each stretch begins, and the width.
     std::vector<int> bounds_;
     // Written by each helper before it says its stretch of the block is done.
-    using PerStretch = std::array<OpenRuns, gridBlockStreams>;
-    std::array<PerStretch, 2> openRuns_{};
+    std::array<std::array<OpenRuns, gridBlockStreams>, 2> openRuns_{};
     std::array<std::array<FirstRuns, gridBlockStreams>, 2> firstRuns_{};
     std::array<std::array<HelperResult, gridBlockStreams>, 2> results_{};
     // Blocks handed on, and each block's stretches done.
