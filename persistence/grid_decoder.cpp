@@ -1,9 +1,30 @@
+// Threads. A grid is decoded by the loading thread (share 0), up to three
+// helpers (shares 1 to 3) and a thread that hashes the file, all joined
+// before decodeRegularGrid returns, whatever ends it, so no thread of it is
+// alive when an autosave forks.
+// - Share k owns a band of rows: it reads only its rows' cursors and writes
+//   only its rows' cells of each column. It writes tile t (512 columns) only
+//   once share k - 1 has written tile t (`tilesWritten[k - 1]` above t), so
+//   the cache line where two bands meet in a column is written by one core
+//   at a time. However a share ends, it raises its count to every tile, so
+//   no share below it waits for a tile that will not come.
+// - The page-faulting helper is share 1 alone. While it waits for share 0 it
+//   writes air into the last row of one column a page, only in tiles share 0
+//   has not written (and so no share has: each follows the one above it), a
+//   few tiles ahead. That row belongs to the last share (share 1 itself with
+//   two threads, share 2 or 3 with three or four), which writes those cells
+//   only after share 1 has written the tile, so it writes after the air.
+// - The hashing thread only reads the file.
+// - The helpers wait at `gate` until the shares are laid out; the loading
+//   thread alone raises it, to Open or to Closed.
+// - Every wait is on a ProgressCount (platform/progress_count.h).
 #include "persistence/grid_decoder.h"
 
 #include "core/blocks.h"
 #include "persistence/token_reader.h"
 #include "platform/files.h"
 #include "platform/processors.h"
+#include "platform/progress_count.h"
 
 #include <algorithm>
 #include <array>
@@ -295,7 +316,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     // Tiles each share has written: a share writes a tile only after the
     // share above it has, so that the cache line two shares write in each
     // column is never written from two cores at once.
-    std::unique_ptr<std::atomic<int>[]> tilesWritten;
+    std::unique_ptr<ProgressCount[]> tilesWritten;
     const int tiles = (Xsize + tileWidth - 1) / tileWidth;
     // Columns of the grid the second share has written air into, a cell of
     // its own (the last row) a page, ahead of the first share.
@@ -306,6 +327,13 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     };
     auto shareWork = [&](std::size_t k) {
         RowShare& share = *shares[k];
+        // However the share ends (done, failed, thrown out of), the share
+        // below it is let go: it waits for no tile of this one after.
+        struct LetGo {
+            ProgressCount& written;
+            int tiles;
+            ~LetGo() { written.raiseTo(tiles); }
+        } letGo{tilesWritten[k], tiles};
         for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
             const int x0 = tile * tileWidth;
             const int x1 = std::min(x0 + tileWidth, Xsize);
@@ -313,8 +341,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
                 failed = true;
                 return;
             }
-            for (int done = 0; k > 0 &&
-                               (done = tilesWritten[k - 1].load(std::memory_order_acquire)) <= tile &&
+            for (int done = 0; k > 0 && (done = tilesWritten[k - 1].value()) <= tile &&
                                !failed.load(std::memory_order_relaxed);) {
                 // The first share writes first to every page of a fresh grid
                 // and waits for the system to map it: while the second waits
@@ -322,7 +349,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
                 const int from = k == 1 ? std::max(faulted, (done + 1) * tileWidth) : Xsize;
                 const int to = std::min(Xsize, (done + 1 + faultTilesAhead) * tileWidth);
                 if (from >= to) {
-                    std::this_thread::yield();
+                    tilesWritten[k - 1].waitFor(tile + 1);
                     continue;
                 }
                 const int end = std::min(to, from + faultColumnsAtOnce);
@@ -330,7 +357,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
                 faulted = end;
             }
             share.writeTile(map, x0, x1);
-            tilesWritten[k].store(tile + 1, std::memory_order_release);
+            tilesWritten[k].raiseTo(tile + 1);
             if (k == 0) progressTo(static_cast<int>(static_cast<long long>(x1) * 100 / Xsize));
         }
         for (int r = share.first; r < share.last && !failed; ++r)
@@ -357,19 +384,22 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     // out, so that the rows are shared by as many threads as can be had (the
     // browser has none: one share, read on this thread).
     enum Gate : int { Held, Open, Closed };
-    std::atomic<int> gate{Held};
+    // Raised by this thread alone: to Open once the shares are laid out, or
+    // to Closed when it leaves before.
+    ProgressCount gate;
     std::vector<std::thread> helpers;
     std::thread hasher;
     struct Joiner {
-        std::atomic<int>& gate;
+        ProgressCount& gate;
         std::atomic<bool>& failed;
         std::vector<std::thread>& helpers;
         std::thread& hasher;
         bool joined = false;
         void join() {
-            int held = Held;
-            if (gate.compare_exchange_strong(held, Closed)) failed = true;
-            gate.notify_all();
+            if (gate.value() == Held) {
+                failed = true;
+                gate.raiseTo(Closed);
+            }
             for (std::thread& helper : helpers) helper.join();
             if (hasher.joinable()) hasher.join();
             joined = true;
@@ -379,10 +409,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
             if (!joined) join();
         }
     } joiner{gate, failed, helpers, hasher, false};
-    const auto waitAtGate = [&gate] {
-        gate.wait(Held);
-        return gate.load() == Open;
-    };
+    const auto waitAtGate = [&gate] { return gate.waitFor(Open) == Open; };
     helpers.reserve(maxDecoderThreads);
     for (int k = 1; k < std::clamp(threads, 1, maxDecoderThreads); ++k) {
         try {
@@ -419,9 +446,8 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     bounds.push_back(Ysize);
     for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
         shares.push_back(std::make_unique<RowShare>(bounds[k], bounds[k + 1]));
-    tilesWritten = std::make_unique<std::atomic<int>[]>(shares.size());
-    gate = Open;
-    gate.notify_all();
+    tilesWritten = std::make_unique<ProgressCount[]>(shares.size());
+    gate.raiseTo(Open);
     try {
         progressTo(0);
         shareWork(0);

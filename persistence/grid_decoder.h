@@ -27,7 +27,7 @@ class SaveBytes {
   public:
     virtual ~SaveBytes() = default;
     // Up to `size` bytes from `offset` on: how many (0 past the end), -1 on an
-    // error. Called from two threads at once.
+    // error. Called from several threads at once.
     virtual long readAt(std::uint64_t offset, char* buffer, std::size_t size) const = 0;
 };
 

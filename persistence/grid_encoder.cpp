@@ -1,8 +1,22 @@
+// Threads. A save is encoded by the saving thread and up to four helpers
+// (gridEncoderThreads), all joined before encodeGrid returns, whatever ends
+// it, so no thread of it is alive when an autosave forks.
+// - The grid is only read, by every thread.
+// - Block i is encoded in buffer i % 2. Helper h writes only its own stream
+//   of that buffer and its own slots (open and first runs, result) for its
+//   stretch of columns, and starts block i only once block i - 2 has been
+//   handed on (`handed_` at least i - 1): its buffer is free then.
+// - The saving thread reads block i's buffer and slots only once every
+//   helper has counted it done (`stretchesDone_[i]`), hands its rows on,
+//   clears the buffer for block i + 2 and then raises `handed_` to i + 1.
+// - The helpers never allocate: both buffers are taken before they start.
+// - Every wait is on a ProgressCount (platform/progress_count.h).
 #include "persistence/grid_encoder.h"
 
 #include "core/blocks.h"
 #include "persistence/row_blocks.h"
 #include "platform/processors.h"
+#include "platform/progress_count.h"
 
 #include <algorithm>
 #include <atomic>
@@ -412,8 +426,7 @@ class GridPipeline {
     // Stops the helpers, wherever they are, and joins them.
     void letGo(std::vector<std::thread>& pool) {
         stop_.store(true);
-        handed_.store(gridBlockCount + 1);
-        handed_.notify_all();
+        handed_.raiseTo(gridBlockCount + 1);
         for (std::thread& helper : pool) helper.join();
         pool.clear();
     }
@@ -439,8 +452,7 @@ class GridPipeline {
         const bool last = h + 1 == static_cast<int>(bounds_.size()) - 1;
         for (int index = 0; index < gridBlockCount; ++index) {
             // Its buffer is free once the block two before is handed on.
-            for (int handed = handed_.load(); handed < index - 1; handed = handed_.load())
-                handed_.wait(handed);
+            handed_.waitFor(index - 1);
             if (stop_.load()) return;
             const auto parity = static_cast<std::size_t>(index % 2);
             HelperResult& result = results_[parity][stretchIndex];
@@ -453,17 +465,14 @@ class GridPipeline {
             } catch (...) {
                 result.failure = std::current_exception();
             }
-            std::atomic<int>& done = stretchesDone_[static_cast<std::size_t>(index)];
-            done.fetch_add(1);
-            done.notify_all();
+            stretchesDone_[static_cast<std::size_t>(index)].add(1);
         }
     }
 
     bool runShared(int helpers) {
         for (int index = 0; index < gridBlockCount; ++index) {
             const auto parity = static_cast<std::size_t>(index % 2);
-            std::atomic<int>& done = stretchesDone_[static_cast<std::size_t>(index)];
-            for (int count = done.load(); count < helpers; count = done.load()) done.wait(count);
+            stretchesDone_[static_cast<std::size_t>(index)].waitFor(helpers);
             bool whole = true;
             for (int h = 0; h < helpers; ++h) {
                 const HelperResult& result = results_[parity][static_cast<std::size_t>(h)];
@@ -472,8 +481,7 @@ class GridPipeline {
             }
             if (!handOver(index, blocks_[parity], whole)) return false;
             if (index + 2 < gridBlockCount) prepare(index + 2);
-            handed_.store(index + 1);
-            handed_.notify_all();
+            handed_.raiseTo(index + 1);
         }
         return true;
     }
@@ -566,8 +574,8 @@ class GridPipeline {
     std::array<std::array<FirstRuns, gridBlockStreams>, 2> firstRuns_{};
     std::array<std::array<HelperResult, gridBlockStreams>, 2> results_{};
     // Blocks handed on, and each block's stretches done.
-    std::atomic<int> handed_{0};
-    std::array<std::atomic<int>, gridBlockCount> stretchesDone_{};
+    ProgressCount handed_;
+    std::array<ProgressCount, gridBlockCount> stretchesDone_;
     std::atomic<bool> stop_{false};
 };
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 // A block of grid rows and their texts. The texts live in one buffer taken
-// before encoding starts, on the saving thread (the helper thread never
-// allocates, so it adds no memory the save did not count): each row a chain
-// of chunks handed out in order. A block has a stream of texts for each
-// helper thread, 32 rows each (stream s's row r is text s * 32 + r), so that
-// each thread writes the texts of its own columns.
+// before encoding starts, on the saving thread (the helpers never allocate,
+// so they add no memory the save did not count): each row a chain of chunks
+// handed out in order. A block has a stream of texts for each helper, 32
+// rows each (stream s's row r is text s * 32 + r), so that each helper
+// writes the texts of its own columns.
 constexpr int gridBlockRows = 32;
 // Past four helpers the memory bandwidth is what limits.
 constexpr int gridBlockStreams = 4;

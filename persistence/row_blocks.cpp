@@ -1,3 +1,10 @@
+// Threads. A full pool of runs is moved into the grid by a copier thread
+// while the reading thread fills the other pool. The copier reads only the
+// full pool and the rows it holds (rows before `pending_`) and writes only
+// their cells of the grid; the reading thread touches neither until it has
+// joined the copier (waitForCopy), which it does before it fills that pool
+// again, before finish() returns and in the destructor, so no copier is alive
+// when an autosave forks.
 #include "persistence/row_blocks.h"
 
 #include "core/blocks.h"

@@ -22,7 +22,7 @@ constexpr std::size_t saveFlushBytes = std::size_t{1} << 18;
 void appendToken(std::string& out, int value);
 
 // What saving needs beside the grid, at most: two blocks of row texts
-// (grid_encoder.h), the helper thread's stack and the buffer the texts are
+// (grid_encoder.h), the helpers' stacks and the buffer the texts are
 // written out of.
 std::size_t saveWorkingBytes(int Xsize);
 
