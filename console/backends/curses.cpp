@@ -14,6 +14,7 @@
 #include <langinfo.h>
 #include <map>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -82,6 +83,13 @@ void sleepFor(int milliseconds) {
 }
 
 // Keys from a pipe or file, byte by byte; a line feed counts as Enter.
+// Whether standard input has no byte waiting: where it polls as readable,
+// that is its end.
+bool nothingToRead() {
+    int waiting = 0;
+    return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0;
+}
+
 bool readByteKey(std::vector<unsigned char>& bytes) {
     for (;;) {
         if (noteSignal()) throwForSignal();
@@ -179,6 +187,9 @@ class CursesBackend : public ConsoleBackend {
             // The game draws its screen again at once, laid out for the new size.
             if (key == KEY_RESIZE) return true;
             if (key != ERR) {
+                // Input that brings keys has not ended, whatever the game
+                // does with them (ignored keys come back here).
+                idleWakeups = 0;
                 // Terminals send Alt+letter as Escape and the letter at once:
                 // that is not a lone Escape (which would leave the world), and
                 // the game has no use for it.
@@ -200,9 +211,11 @@ class CursesBackend : public ConsoleBackend {
             }
             drainWakePipe();
             if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-            // Readable, yet curses finds nothing three times running: the
-            // input has ended without a hang-up.
-            if ((fds[0].revents & POLLIN) && ++idleWakeups > 3) return false;
+            // Readable with no byte to read, and curses finds nothing, three
+            // times running: the input has ended without a hang-up. (A byte
+            // curses has not taken yet, the rest of a key's sequence, is
+            // still to come.)
+            if ((fds[0].revents & POLLIN) && nothingToRead() && ++idleWakeups > 3) return false;
         }
     }
 

@@ -530,6 +530,45 @@ TEST(EndToEnd, AltAndALetterIsNotALoneEscape) {
     EXPECT_TRUE(std::filesystem::exists("Saves/alt.txtsave"));
 }
 
+TEST(EndToEnd, AnyNumberOfKeysTheGameIgnoresLeavesItWhereItWas) {
+    // Alt+letter (an Escape prefix in most terminals), function keys the
+    // game has no use for, arrows with Shift or Ctrl, Shift+Tab, keypad 5:
+    // twenty of them, under each terminal description a player is likely to
+    // have, neither end the game nor move anything.
+    const std::vector<std::string> ignored = {"M-d",    "F5",      "C-Right", "F6",   "M-x",    "F7",  "F8",
+                                              "S-Left", "S-Right", "C-Left",  "C-Up", "BTab",   "KP5", "F9",
+                                              "F10",    "F11",     "F12",     "S-Up", "C-Down", "M-q"};
+    const auto pressAll = [&](const TerminalSession& session) {
+        for (const std::string& key : ignored) {
+            session.send(key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    for (const std::string term : {"xterm-256color", "xterm", "screen"}) {
+        SCOPED_TRACE(term);
+        ScratchDirectory scratch(true);
+        TerminalSession session("TERM=" + term + " " + binary + " --autosave 0; echo $? > status", 100, 45);
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        pressAll(session);
+        EXPECT_FALSE(std::filesystem::exists("status")) << "the game ended in the main menu";
+        ASSERT_NE(session.screen().find("> Play <"), std::string::npos) << session.screen();
+        ASSERT_EQ(createWorld(session, "keys", "60"), "");
+        const std::string before = headerLine(session.screen());
+        pressAll(session);
+        EXPECT_FALSE(std::filesystem::exists("status")) << "the game ended in play";
+        EXPECT_EQ(headerLine(session.screen()), before) << session.screen();
+        session.send("d");
+        for (int i = 0; i < 50 && headerLine(session.screen()) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_NE(headerLine(session.screen()), before) << "d walks: " << session.screen();
+        session.send("Escape");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        pressAll(session);
+        EXPECT_FALSE(std::filesystem::exists("status")) << "the game ended in the main menu after play";
+    }
+}
+
 // The row in the header line "X: 36  Y:97".
 int headerRow(const std::string& header) {
     const auto y = header.find("Y:");
