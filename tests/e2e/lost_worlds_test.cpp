@@ -4,6 +4,7 @@
 #include "persistence/world_lock.h"
 #include "terminal_session.h"
 #include "test_support.h"
+#include "wide_rounds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,17 @@ std::string headerLine(const std::string& screen) {
     const auto start = screen.find("X: ");
     return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
 }
+
+class WideWorlds : public OnProcessors {};
+
+TEST_P(WideWorlds, SaveAndOpenWithoutAHang) {
+    if (processors().empty()) GTEST_SKIP() << "this machine has fewer processors";
+    saveAndOpenWideWorlds(
+        processors(), [] { return "env VORNDALE_DATA_DIR=. '" + binary + "'"; },
+        [](const std::string& save) { return save; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, WideWorlds, ::testing::Values(1, 2, 4, 0), processorsName);
 
 TEST(LostWorlds, ANewWorldCannotTakeTheNameOfASavedOne) {
     ScratchDirectory scratch(true);

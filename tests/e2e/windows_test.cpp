@@ -6,6 +6,7 @@
 #include "replay_e2e.h"
 #include "terminal_session.h"
 #include "test_support.h"
+#include "wide_rounds.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,23 @@ TEST(WindowsBuild, PlaysInTheConsoleAndSavesTheSameBytesAsLinux) {
     EXPECT_EQ(linux.find('\r'), std::string::npos);
     EXPECT_TRUE(withLineFeeds(windowsSave) == linux) << "the Windows and Linux saves hold different worlds";
 }
+
+class WindowsWideWorlds : public OnProcessors {};
+
+TEST_P(WindowsWideWorlds, SaveAndOpenWithoutAHang) {
+    // Where the writer's helpers once missed their wake-ups: on two or more
+    // processors a save of 2048 columns or more froze.
+    if (processors().empty()) GTEST_SKIP() << "this machine has fewer processors";
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    saveAndOpenWideWorlds(
+        processors(), [] { return underWine("vorndale.exe"); },
+        [](const std::string& save) {
+            EXPECT_TRUE(everyLineBreakIsCrLf(save));
+            return withLineFeeds(save);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, WindowsWideWorlds, ::testing::Values(1, 2, 4, 0), processorsName);
 
 TEST(WindowsBuild, KilledInTheConsoleTheGameLosesNoKey) {
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
