@@ -131,6 +131,34 @@ TEST_P(WindowsWideWorlds, SaveAndOpenWithoutAHang) {
 
 INSTANTIATE_TEST_SUITE_P(Processors, WindowsWideWorlds, ::testing::Values(1, 2, 4, 0), processorsName);
 
+TEST(WindowsBuild, TheZipUnpacksToTheGamesOwnFolderAndPlaysFromThere) {
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    ScratchDirectory scratch;
+    runCommand("cd '" + windowsBuild + "' && cpack -G ZIP -B '" + scratch.path().string() +
+               "/package' > /dev/null 2>&1 && cd '" + scratch.path().string() +
+               "' && unzip -q package/vorndale-*-windows-x86_64.zip -d unpacked");
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / "unpacked"))
+        top.push_back(entry.path().filename().string());
+    ASSERT_EQ(top.size(), 1u) << "one folder at the top of the zip";
+    const fs::path folder = scratch.path() / "unpacked" / top.front();
+    EXPECT_TRUE(top.front().starts_with("vorndale-")) << top.front();
+    for (const char* file :
+         {"vorndale.exe", "README.txt", "Languages/English.txt", "Structures/tree1.txtstruct"})
+        EXPECT_TRUE(fs::exists(folder / file)) << file;
+    const std::string readme = scratch.read("unpacked/" + top.front() + "/README.txt");
+    EXPECT_NE(readme.find("vorndale.exe"), std::string::npos) << "how to start";
+    EXPECT_NE(readme.find("%APPDATA%\\Vorndale\\Saves"), std::string::npos) << "where worlds are kept";
+    // Played from the unpacked folder: its own language and tree files.
+    scratch.write("keys", "\nzip\n5\n60\nd\x1bw\n");
+    EXPECT_EQ(runCommand("env WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d' VORNDALE_DATA_DIR='" +
+                         winePath(scratch.path()) + "' timeout 120 wine '" +
+                         (folder / "vorndale.exe").string() +
+                         "' --autosave 0 < keys > /dev/null 2>&1; echo $?"),
+              "0\n");
+    EXPECT_TRUE(everyLineBreakIsCrLf(scratch.read("Saves/zip.txtsave")));
+}
+
 TEST(WindowsBuild, KilledInTheConsoleTheGameLosesNoKey) {
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
     const std::vector<ScriptStep> steps = replayScript();
