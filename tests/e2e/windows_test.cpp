@@ -356,6 +356,48 @@ std::string wineOnDisplay() {
            "/wineprefix-window' WINEDEBUG=-all WINEDLLOVERRIDES='winedbg.exe=d;mscoree=d;mshtml=d' ";
 }
 
+// The console's font in that prefix, whatever fonts the machine has: DejaVu
+// Sans Mono (fonts-dejavu-core, which scripts/install-deps installs), a
+// scalable face, so every height the game asks for is given. Left to Wine,
+// the face is whichever fixed-pitch font the machine happens to have, and a
+// bitmap face gives 9 where 10 is asked.
+const char* const pinnedFace = "DejaVu Sans Mono";
+void pinConsoleFont() {
+    runCommand(wineOnDisplay() + "wine reg add 'HKCU\\Console' /v FaceName /t REG_SZ /d '" + pinnedFace +
+               "' /f > /dev/null 2>&1; " + wineOnDisplay() +
+               "wine reg add 'HKCU\\Console' /v FontFamily /t REG_DWORD /d 54 /f > /dev/null 2>&1; " +
+               wineOnDisplay() + "wineserver -w");
+}
+
+// A console font's cell, as the console reported it to the test inside
+// ("font 16x30" in a look's description).
+struct Cell {
+    int width = 0;
+    int height = 0;
+};
+
+Cell cellOf(const std::string& result, const std::string& look) {
+    const auto at = result.find("name=\"" + look + "\" value=\"font ");
+    Cell cell;
+    if (at == std::string::npos) return cell;
+    std::istringstream text(result.substr(at + look.size() + 20));
+    char by = 0;
+    text >> cell.width >> by >> cell.height;
+    return cell;
+}
+
+// The first column of pixels that is not black in a row of an image, or -1.
+int firstColoredColumn(const VirtualDisplay& display, const std::string& image, int row) {
+    // One "x,0: (r,g,b) ..." line a pixel.
+    std::istringstream pixels(display.run("convert '" + image + "' +repage -crop 10000x1+0+" +
+                                          std::to_string(row) + " +repage txt:-"));
+    for (std::string line; std::getline(pixels, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.find("(0,0,0)") == std::string::npos) return std::atoi(line.c_str());
+    }
+    return -1;
+}
+
 // One test for both looks, so that no two sessions of that prefix run at once.
 TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAndCursor) {
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
@@ -365,6 +407,7 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     // A session of the prefix left from an earlier run belongs to its display.
     runCommand(wineOnDisplay() + "wineserver -k 2>/dev/null; " + wineOnDisplay() +
                "wineserver -w 2>/dev/null");
+    pinConsoleFont();
     // From inside: the console's own answers (GetCurrentConsoleFontEx,
     // GetConsoleCursorInfo, the window's rectangle and the buffer).
     display.run(wineOnDisplay() + "timeout 120 wineconsole '" + windowsBuild +
@@ -374,6 +417,12 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     const std::string result = scratch.read("result.xml");
     EXPECT_NE(result.find("tests=\"1\" failures=\"0\""), std::string::npos) << result;
     EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "it ran in a console window: " << result;
+    // Every size and crop below in cells of the fonts the console gave.
+    const Cell big = cellOf(result, "play");
+    const Cell small = cellOf(result, "small");
+    ASSERT_GT(big.width, 0) << result;
+    ASSERT_GT(small.width, 0) << result;
+    EXPECT_NE(result.find(pinnedFace), std::string::npos) << "the console took the pinned face: " << result;
     // From outside: the game itself, as a player sees it.
     display.run("setsid " + wineOnDisplay() + "VORNDALE_DATA_DIR='" + winePath(scratch.path()) +
                 "' wineconsole '" + windowsBuild +
@@ -394,16 +443,23 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     // Looked at from outside, as a player sees it: kept beside the build
     // (not in the repository) for whoever wants to look.
     const std::string pictures = std::string(VORNDALE_BUILD_DIR) + "/console-window-";
-    const auto look = [&](const std::string& stage) {
+    const auto look = [&](const std::string& stage, const Cell& cell) {
         const XGeometry geometry = geometryOf(display, window);
         display.run("import -window " + window + " '" + pictures + stage + ".png'");
         // (600, 0), 680 by 1050 outside: inside Wine's frame of 4 and 23
-        // pixels, less whole cells of the font the console snaps to.
+        // pixels, less at most a cell of the font the console snaps to.
         EXPECT_NEAR(geometry.x, 604, 4) << stage << ": " << describe(geometry);
         EXPECT_NEAR(geometry.y, 23, 4) << stage << ": " << describe(geometry);
-        EXPECT_NEAR(geometry.width, 672, 16) << stage << ": " << describe(geometry);
-        EXPECT_NEAR(geometry.height, 1023, 30) << stage << ": " << describe(geometry);
+        EXPECT_LE(geometry.width, 672) << stage << ": " << describe(geometry);
+        EXPECT_GT(geometry.width, 672 - cell.width) << stage << ": " << describe(geometry);
+        EXPECT_LE(geometry.height, 1023) << stage << ": " << describe(geometry);
+        EXPECT_GT(geometry.height, 1023 - cell.height) << stage << ": " << describe(geometry);
         return geometry;
+    };
+    // A row of pixels through the middle of the world's centre row (the
+    // player's): three header rows, then the view distance's rows above.
+    const auto centreRow = [](const Cell& cell, int viewDistance) {
+        return (3 + viewDistance) * cell.height + cell.height / 2;
     };
     const auto journalHas = [&](const std::string& record, int times) {
         for (int i = 0; i < 100; ++i) {
@@ -431,9 +487,11 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
         }
         return false;
     };
-    look("menu");
-    // Where the player's cursor stood: the top left.
-    EXPECT_FALSE(caretShown("menu", "40x40+0+0")) << "a caret in the main menu";
+    look("menu", big);
+    // Where the player's cursor stood: the top left cell.
+    EXPECT_FALSE(
+        caretShown("menu", std::to_string(2 * big.width) + "x" + std::to_string(big.height) + "+0+0"))
+        << "a caret in the main menu";
     keys("key Return");
     keys("type win");
     keys("key Return");
@@ -443,17 +501,23 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     keys("key Return");
     ASSERT_TRUE(journalHas("base", 1)) << "no world in play";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    look("play");
-    // Left of the world: the dialog's typing row, where its caret stood.
-    EXPECT_FALSE(caretShown("play", "90x600+0+0")) << "a caret on the first frame of the new world";
-    const double play = coloredShare(display, pictures + "play.png", 200);
+    const XGeometry inPlay = look("play", big);
+    // Left of the world (and of the header, twelve cells in), down the whole
+    // window: the dialog's typing rows, where its caret stood.
+    const int worldLeft = firstColoredColumn(display, pictures + "play.png", centreRow(big, 6));
+    ASSERT_GT(worldLeft, 2 * big.width) << "the world's left edge";
+    const int clear = std::min(worldLeft, 12 * big.width) - 1;
+    EXPECT_FALSE(caretShown("play", std::to_string(clear) + "x" + std::to_string(inPlay.height) + "+0+0"))
+        << "a caret on the first frame of the new world";
+    const double play = coloredShare(display, pictures + "play.png", centreRow(big, 6));
     // The help in the game's own window, some 44 columns at its font: it
     // pages, with its footer (bright cyan) on the bottom row, and no size
     // notice (black on light grey) takes that row.
     const auto bottomRowHas = [&](const std::string& image, const std::string& colour) {
+        const int rows = geometryOf(display, window).height / big.height;
         return std::atof(display
-                             .run("convert '" + image + "' -crop 10000x24+0+" +
-                                  std::to_string(geometryOf(display, window).height - 30) +
+                             .run("convert '" + image + "' -crop 10000x" + std::to_string(big.height - 4) +
+                                  "+0+" + std::to_string((rows - 1) * big.height + 2) +
                                   " +repage -fill black +opaque '" + colour + "' -fill white -opaque '" +
                                   colour + "' -format '%[fx:mean]' info:")
                              .c_str());
@@ -471,15 +535,16 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
     keys("key z");
     ASSERT_TRUE(journalHas("k 122", 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    look("screenshot");
+    look("screenshot", small);
     // The small font's frame, 63 cells across, spans the window.
-    const double screenshot = coloredShare(display, pictures + "screenshot.png", 200);
+    const double screenshot = coloredShare(display, pictures + "screenshot.png", centreRow(small, 29));
     EXPECT_GT(screenshot, 0.9) << "the picture fills the window, not a corner of it";
     keys("key z");
     ASSERT_TRUE(journalHas("k 122", 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    look("after");
-    EXPECT_NEAR(coloredShare(display, pictures + "after.png", 200), play, 0.02) << "the play screen is back";
+    look("after", big);
+    EXPECT_NEAR(coloredShare(display, pictures + "after.png", centreRow(big, 6)), play, 0.02)
+        << "the play screen is back";
     EXPECT_GT(play, 0.7) << "the world at font 30 across the window";
     keys("key Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

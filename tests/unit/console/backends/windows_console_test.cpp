@@ -158,7 +158,11 @@ ConsoleLook lookAtTheConsole() {
 
 std::string describe(const ConsoleLook& look) {
     std::ostringstream text;
-    text << "font " << look.font.dwFontSize.X << "x" << look.font.dwFontSize.Y << ", cursor "
+    // The face's name is ASCII in every console font the tests meet.
+    std::string face;
+    for (const wchar_t* ch = look.font.FaceName; *ch && ch < look.font.FaceName + LF_FACESIZE; ++ch)
+        face += *ch < 128 ? static_cast<char>(*ch) : '?';
+    text << "font " << look.font.dwFontSize.X << "x" << look.font.dwFontSize.Y << " " << face << ", cursor "
          << look.cursor.dwSize << (look.cursor.bVisible ? " shown" : " hidden") << ", window "
          << look.window.left << "," << look.window.top << " " << look.window.right - look.window.left << "x"
          << look.window.bottom - look.window.top << ", buffer " << look.buffer.X << "x" << look.buffer.Y
