@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/loading_screen.h"
 #include "console/text_width.h"
 #include "console/world_view.h"
 #include "core/command_line.h"
@@ -179,7 +180,21 @@ std::optional<World> openWorld(GameState& s, WorldSession& session, JournalBase&
     // cannot open it meanwhile, nor touch its save or its journal. The
     // dialog (which kept the lock of the name it took) and the world list
     // have asked already; this settles a race between two copies.
-    if (const LockAttempt locked = session.lock(s.worldName); !locked) {
+    // Right after a kill, the autosave the killed game forked may still be
+    // finishing its file under the lock: the player sees the loading picture
+    // until it is done (a copy of it, so the load's own pictures stay the
+    // load's).
+    bool shown = false;
+    const auto waitForTheSave = [&] {
+        if (!shown) {
+            LoadMap picture = s.loadMap;
+            loadingScreen(picture, s.reScreen, "  " + s.text[textEntry::loadingTheWorld]);
+            flushConsole();
+            shown = true;
+        }
+        sleepMilliseconds(finishingLookMs);
+    };
+    if (const LockAttempt locked = session.lock(s.worldName, waitForTheSave); !locked) {
         showLoadProblem((locked.state == LockAttempt::State::OpenElsewhere
                              ? s.text[messageEntry::worldOpenElsewhere]
                              : s.text[messageEntry::worldCannotBeOpened] + ' ' + locked.reason) +

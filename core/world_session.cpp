@@ -17,8 +17,8 @@ WorldSession::~WorldSession() {
     endAutosaves(autosave_);
 }
 
-LockAttempt WorldSession::lock(const std::string& worldName) {
-    return lockWorld(worldName, lock_);
+LockAttempt WorldSession::lock(const std::string& worldName, const std::function<void()>& waiting) {
+    return lockWorldOnceFinished(worldName, lock_, waiting);
 }
 
 AutosaveWork WorldSession::autosaveWork() {

@@ -34,7 +34,9 @@ class WorldSession {
 
     // Takes the world's lock (the new world dialog's reservation of the name
     // is handed over). Nothing of the world is read or written without it.
-    LockAttempt lock(const std::string& worldName);
+    // A lock left finishing by a copy of the game that has ended is waited
+    // for, `waiting` called meanwhile (lockWorldOnceFinished).
+    LockAttempt lock(const std::string& worldName, const std::function<void()>& waiting);
 
     // The world just made or read, standing at `opened`: its journal starts
     // (one a crash left is replayed first, and the world saved with it) and

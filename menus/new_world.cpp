@@ -182,7 +182,10 @@ NameProbe probeWorldName(const std::string& worldName) {
     // The lock first: two copies that both find the name free must not both
     // take it, so the checks below are made under it and it is kept.
     WorldLock lock;
-    const LockAttempt locked = lockWorld(worldName, lock);
+    // (A name whose lock a killed game's autosave still holds is a world
+    // being saved: waited for, it is then a saved world's name.)
+    const LockAttempt locked =
+        lockWorldOnceFinished(worldName, lock, [] { sleepMilliseconds(finishingLookMs); });
     if (locked.state == LockAttempt::State::OpenElsewhere) {
         probe.outcome = NameProbe::Outcome::OpenElsewhere;
         return probe;

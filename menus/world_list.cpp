@@ -175,11 +175,13 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             // Two copies playing one world would overwrite each other's
             // progress; a lock that cannot be had at all leaves the same risk.
             const LockAttempt lock = tryWorldLock(worldNameList[chosenSlot]);
+            // A lock left finishing by a game that has ended is waited
+            // for as the world opens.
             if (lock.state == LockAttempt::State::OpenElsewhere) {
                 shownMessage = text[messageEntry::worldOpenElsewhere];
                 continue;
             }
-            if (!lock) {
+            if (lock.state == LockAttempt::State::Unusable) {
                 shownMessage = text[messageEntry::worldCannotBeOpened] + ' ' + lock.reason;
                 continue;
             }

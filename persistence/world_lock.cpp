@@ -86,10 +86,13 @@ struct WorldLockFile {
         bool busy = false;
         if (!takeFileLock(fd, busy)) {
             attempt.reason = path + ": " + systemErrorText(errno);
+            if (busy)
+                attempt.state =
+                    lockTakerEnded(fd) ? LockAttempt::State::Finishing : LockAttempt::State::OpenElsewhere;
             closeLockFile(fd);
-            if (busy) attempt.state = LockAttempt::State::OpenElsewhere;
             return attempt;
         }
+        noteLockTaker(fd);
         lock.fd_ = fd;
         return {};
     }
@@ -107,6 +110,20 @@ LockAttempt lockWorld(const std::string& worldName, WorldLock& lock) {
     return WorldLockFile::take(worldName, lock);
 }
 
+LockAttempt lockWorldOnceFinished(const std::string& worldName, WorldLock& lock,
+                                  const std::function<void()>& waiting) {
+    LockAttempt attempt = lockWorld(worldName, lock);
+    for (int waited = 0; attempt.state == LockAttempt::State::Finishing; waited += finishingLookMs) {
+        if (waited >= finishingWaitMs) {
+            attempt.state = LockAttempt::State::OpenElsewhere;
+            break;
+        }
+        waiting();
+        attempt = lockWorld(worldName, lock);
+    }
+    return attempt;
+}
+
 LockAttempt tryWorldLock(const std::string& worldName) {
     if (reservation().holds(worldName)) return {};
     WorldLock probe;
@@ -114,7 +131,8 @@ LockAttempt tryWorldLock(const std::string& worldName) {
 }
 
 bool worldOpenElsewhere(const std::string& worldName) {
-    return tryWorldLock(worldName).state == LockAttempt::State::OpenElsewhere;
+    const LockAttempt::State state = tryWorldLock(worldName).state;
+    return state == LockAttempt::State::OpenElsewhere || state == LockAttempt::State::Finishing;
 }
 
 void reserveWorldName(const std::string& worldName, WorldLock lock) {

@@ -3,6 +3,7 @@
 // that crashes or is killed never leaves one behind.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Held while a world is open: a second copy of the game cannot open it.
@@ -23,7 +24,10 @@ class WorldLock {
 };
 
 struct LockAttempt {
-    enum class State { Taken, OpenElsewhere, Unusable };
+    // Finishing: held only by the autosave of a copy of the game that has
+    // ended (killed while the save was being written), which lets it go
+    // as soon as its file is done.
+    enum class State { Taken, OpenElsewhere, Finishing, Unusable };
     State state = State::Taken;
     // For Unusable: the lock file and the system's reason, for the player.
     std::string reason;
@@ -41,10 +45,18 @@ inline const char* const savesListLockPath = "Saves/saveslist-lock";
 // link, a folder the game may not write), means the world cannot be opened.
 // A lock the new world dialog reserved for this name is handed over.
 LockAttempt lockWorld(const std::string& worldName, WorldLock& lock);
+// The same, waiting while the lock is Finishing: `waiting` is called every
+// finishingLookMs until it is let go, for at most finishingWaitMs (a save
+// that takes longer is taken for a copy that still runs: OpenElsewhere).
+constexpr int finishingLookMs = 20;
+constexpr int finishingWaitMs = 30000;
+LockAttempt lockWorldOnceFinished(const std::string& worldName, WorldLock& lock,
+                                  const std::function<void()>& waiting);
 // Whether the world could be opened here now (the lock is taken and let go
 // again; a reservation of this process counts as free).
 LockAttempt tryWorldLock(const std::string& worldName);
-// Whether another copy of the game has the world open now.
+// Whether another copy of the game (or what it left finishing) holds the
+// world's lock now.
 bool worldOpenElsewhere(const std::string& worldName);
 
 // The new world dialog keeps the lock of the name it accepts from the moment

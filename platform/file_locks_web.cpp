@@ -76,3 +76,10 @@ void closeLockFile(int fd) {
     }
     closeFile(fd);
 }
+
+// A tab's Web Lock goes with the tab; autosaves run in it.
+void noteLockTaker(int) {}
+
+bool lockTakerEnded(int) {
+    return false;
+}

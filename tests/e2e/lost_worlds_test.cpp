@@ -81,6 +81,76 @@ TEST(LostWorlds, AfterAKillTheLastAutosaveIsListedAndPlays) {
     EXPECT_EQ(headerLine(again.screen()), header);
 }
 
+TEST(LostWorlds, RightAfterAKillTheWorldOpensOnceTheKilledGamesAutosaveIsDone) {
+    // The killed game's autosave goes on in its own process, under the
+    // world's lock, until its file is done: the next game shows the loading
+    // picture meanwhile and opens the world after, never "open in another
+    // window". The autosave is held (SIGSTOP) to make "meanwhile" as long as
+    // the test likes.
+    ScratchDirectory scratch(true);
+    // Kept to the end: its held autosave keeps the terminal until it is let go.
+    TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + " --autosave 1'");
+    // However the test ends, the held autosave is let go.
+    struct LetGo {
+        ~LetGo() { runCommand("[ -f autosave ] && kill -CONT $(cat autosave) 2>/dev/null"); }
+    } letGo;
+    ASSERT_EQ(createWorld(session, "held", "100000"), "");
+    // The new world's own first save, listed.
+    for (int i = 0; i < 200 && scratch.read("Saves/saveslist") != "\nheld"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(scratch.read("Saves/saveslist"), "\nheld");
+    // The game's children that are not done yet (the first save's may
+    // still be freeing the old file's room, or waiting to be gathered).
+    const auto running = [] {
+        return runCommand("ps -o pid=,stat= --ppid $(cat pid) | awk '$2 !~ /^Z/ { print $1 }'");
+    };
+    for (int i = 0; i < 200 && !running().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(running(), "") << "the first save goes on";
+    const std::string before = headerLine(session.screen());
+    session.send("d");
+    std::string stepped = before;
+    for (int i = 0; i < 100 && stepped == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stepped = headerLine(session.screen());
+    }
+    ASSERT_NE(stepped, before) << "d walks";
+    // The next autosave, caught while it writes.
+    std::string child;
+    for (int i = 0; i < 2000 && child.empty(); ++i) {
+        child = running();
+        if (child.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(child.empty()) << "no autosave came";
+    child.erase(child.find('\n'));
+    runCommand("kill -STOP " + child + "; echo " + child + " > autosave; kill -KILL $(cat pid)");
+    TerminalSession again(binary);
+    ASSERT_TRUE(again.waitFor("Settings")) << again.screen();
+    again.send("Enter");
+    ASSERT_TRUE(again.waitFor("held")) << again.screen();
+    again.send("Enter");
+    EXPECT_TRUE(again.waitFor("Loading the world...")) << again.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(again.screen().find("open in another window"), std::string::npos) << again.screen();
+    EXPECT_EQ(again.screen().find("Walking mode"), std::string::npos) << "opened before the save was done";
+    runCommand("kill -CONT $(cat autosave)");
+    // The step is in the autosave, or (where the autosave had taken its
+    // snapshot before it) comes back from the journal.
+    for (int i = 0; i < 600; ++i) {
+        const std::string screen = again.screen();
+        if (screen.find("Walking mode") != std::string::npos) break;
+        if (screen.find("Keys of play recovered from the journal: 1") != std::string::npos) {
+            again.send("Enter");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(again.waitFor("Walking mode")) << again.screen();
+    EXPECT_EQ(headerLine(again.screen()), stepped) << "the step was kept";
+    again.send("Escape");
+    EXPECT_TRUE(again.waitFor("Settings")) << again.screen();
+}
+
 TEST(LostWorlds, AFailedAutosaveIsSaidOnScreen) {
     ScratchDirectory scratch(true);
     fs::create_directories(savesListLockPath);

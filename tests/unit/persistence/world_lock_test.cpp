@@ -51,6 +51,62 @@ TEST(WorldLock, HeldUntilTheHolderEndsHoweverItEnds) {
     EXPECT_TRUE(lockWorld("shared", mine));
 }
 
+TEST(WorldLock, ALockLeftToTheSaveOfAKilledCopyIsWaitedForAndOneOfARunningCopyIsNot) {
+    ScratchDirectory scratch;
+    fs::create_directory("Saves");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // A copy of the game takes the world, forks its autosave (which shares
+    // the lock and finishes its file in 600 ms) and is killed at once.
+    const pid_t game = fork();
+    if (game == 0) {
+        WorldLock lock;
+        if (!lockWorld("killed", lock)) _exit(1);
+        if (fork() == 0) {
+            [[maybe_unused]] const auto written = write(ready[1], "y", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            _exit(0);
+        }
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    int status = 0;
+    waitpid(game, &status, 0);
+    EXPECT_EQ(tryWorldLock("killed").state, LockAttempt::State::Finishing);
+    WorldLock mine;
+    int looks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const LockAttempt attempt = lockWorldOnceFinished("killed", mine, [&] {
+        ++looks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(finishingLookMs));
+    });
+    EXPECT_TRUE(attempt) << "taken once the save let it go";
+    EXPECT_GT(looks, 3);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    mine.release();
+
+    // A copy that still runs (its own autosave or not) is another window.
+    const pid_t running = fork();
+    if (running == 0) {
+        WorldLock lock;
+        const char taken = lockWorld("running", lock) ? 'y' : 'n';
+        [[maybe_unused]] const auto written = write(ready[1], &taken, 1);
+        pause();
+        _exit(0);
+    }
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    looks = 0;
+    EXPECT_EQ(lockWorldOnceFinished("running", mine, [&] { ++looks; }).state,
+              LockAttempt::State::OpenElsewhere);
+    EXPECT_EQ(looks, 0) << "refused at once";
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 TEST(WorldLock, ALockThatCannotBeTakenKeepsTheWorldShut) {
     ScratchDirectory scratch;
     fs::create_directory("Saves");

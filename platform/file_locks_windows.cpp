@@ -10,3 +10,11 @@ void closeLockFile(int fd) {
     // The system's lock belongs to the open file and goes with it.
     closeFile(fd);
 }
+
+// Windows has no fork: an autosave runs in the game's own process, and a
+// lock goes with that process.
+void noteLockTaker(int) {}
+
+bool lockTakerEnded(int) {
+    return false;
+}
