@@ -1,7 +1,5 @@
 #include "core/recording_player.h"
 
-#include "platform/compression.h"
-
 #include "console/backends/cast.h"
 #include "console/backends/replay.h"
 #include "console/console.h"
@@ -14,6 +12,7 @@
 #include "persistence/recording.h"
 #include "persistence/save_world.h"
 #include "platform/compression.h"
+#include "platform/file_locks.h"
 #include "platform/files.h"
 #include "worldgen/structures.h"
 #include "worldgen/terrain.h"
@@ -49,6 +48,8 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
                      const std::string& outFile) {
     std::size_t played = 0;
     const auto playTo = [&](std::size_t end) -> std::string {
+        // (parseRecording refuses saves noted out of order.)
+        if (end < played || end > recording.entries.size()) return "its saves are noted out of order";
         std::vector<RecordedInput> inputs;
         inputs.reserve(end - played);
         for (std::size_t i = played; i < end; ++i) inputs.push_back(recording.entries[i].input);
@@ -67,10 +68,11 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
     // does not give back its own world is not taken for one that does.
     // Written beside the file asked for, which is touched only by the end.
     const std::string checking = outFile + ".checking";
-    const auto refuse = [&](std::string why) {
-        removeFile(checking);
-        return why;
-    };
+    // Gone however the replay ends (a refusal, a lack of memory).
+    struct Checking {
+        const std::string& path;
+        ~Checking() { removeFile(path); }
+    } removed{checking};
     for (const RecordingCheckpoint& checkpoint : recording.checkpoints) {
         // The save a recording begins with was checked as it was read; it
         // may be another writer's bytes, which this game's writer need not
@@ -78,13 +80,13 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
         if (recording.startSave && checkpoint.entries == 0 && checkpoint.save == *recording.startSave)
             continue;
         if (std::string why = playTo(static_cast<std::size_t>(checkpoint.entries)); !why.empty())
-            return refuse(why);
+            return why;
         SaveIdentity written;
         if (std::string error = saveHere(checking, written); !error.empty())
-            return refuse(checking + ": " + error);
+            return outFile + ": " + error;
         if (written != checkpoint.save && !isNotedSave(checking, checkpoint.save))
-            return refuse("after its first " + std::to_string(checkpoint.entries) +
-                          " entries the world is not the one it saved there");
+            return "after its first " + std::to_string(checkpoint.entries) +
+                   " entries the world is not the one it saved there";
     }
     removeFile(checking);
     if (std::string why = playTo(recording.entries.size()); !why.empty()) return why;
@@ -96,6 +98,48 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
 } // namespace
 
 namespace {
+
+// The file a replay writes, as the player named it: only a regular file (or
+// none yet) is written, never a device, a FIFO, a folder or a link, which
+// the atomic rename would replace with a file; and never the save of a
+// world a running game has open (its lock file beside it is held), whose
+// play would then be set aside. That lock is held here until the file is
+// written, so no game opens the world meanwhile.
+class ReplayOutput {
+  public:
+    ReplayOutput() = default;
+    ~ReplayOutput() {
+        if (lock_ >= 0) closeLockFile(lock_);
+    }
+    ReplayOutput(const ReplayOutput&) = delete;
+    ReplayOutput& operator=(const ReplayOutput&) = delete;
+
+    // Why `path` may not be written, or empty.
+    std::string claim(const std::string& path) {
+        const FileStatus status = fileStatus(path, false);
+        if (status.error != 0) return path + ": " + systemErrorText(status.error);
+        if (status.kind != FileKind::Missing && status.kind != FileKind::Regular)
+            return path + ": " + (status.kind == FileKind::Link ? "it is a link, not a regular file"
+                                  : status.kind == FileKind::Folder
+                                      ? "it is a folder, not a regular file"
+                                      : "it is not a regular file");
+        constexpr std::string_view saveExtension = ".txtsave";
+        if (!path.ends_with(saveExtension)) return {};
+        const std::string lockPath = path.substr(0, path.size() - saveExtension.size()) + ".lock";
+        if (fileStatus(lockPath, false).kind != FileKind::Regular) return {};
+        const int fd = openLockFile(lockPath);
+        bool busy = false;
+        if (fd >= 0 && takeFileLock(fd, busy)) {
+            lock_ = fd;
+            return {};
+        }
+        if (fd >= 0) closeLockFile(fd);
+        return busy ? path + ": it is the save of a world that a running game has open" : std::string();
+    }
+
+  private:
+    int lock_ = -1;
+};
 
 // A recording read and checked, and the game state and empty world it
 // begins from; or why it cannot be played.
@@ -152,13 +196,19 @@ void prepare(const std::string& recordingFile, Prepared& out, const std::string&
         out.refusal = "its world was made with other tree files than this game's Structures/";
         return;
     }
+    // The world and the save it carries (at most as large as its width
+    // allows: parseRecording saw to that) must fit before either is taken.
+    const std::uint64_t carried = out.recording.startSave ? out.recording.startSave->size : 0;
+    if (!worldFitsInMemory(out.recording.width,
+                           persistenceWorkingBytes(out.recording.width) + static_cast<std::size_t>(carried))) {
+        out.refusal = "its world is wider than this machine's memory holds";
+        return;
+    }
     if (out.recording.startSave) {
         // Begun from a save: that save, exactly as it was.
         const SaveIdentity& save = *out.recording.startSave;
         std::optional<std::string> begun =
-            save.size <= (std::uint64_t{1} << 30)
-                ? decompressBytes(out.recording.startSaveCompressed, static_cast<std::size_t>(save.size))
-                : std::nullopt;
+            decompressBytes(out.recording.startSaveCompressed, static_cast<std::size_t>(save.size));
         if (!begun || identityOfBytes(*begun) != save || saveWidthFromBytes(*begun) != out.recording.width) {
             out.refusal = "the save it begins with is damaged";
             return;
@@ -306,6 +356,8 @@ class WatchBackend : public ConsoleBackend {
 } // namespace
 
 std::string replayRecordingToSave(const std::string& recordingFile, const std::string& outFile) {
+    ReplayOutput output;
+    if (std::string refusal = output.claim(outFile); !refusal.empty()) return refusal;
     Prepared prepared;
     prepare(recordingFile, prepared);
     if (!prepared.refusal.empty()) return prepared.refusal;
@@ -360,6 +412,8 @@ std::string watchRecording(const std::string& recordingFile, const std::string& 
 
 std::string castRecording(const std::string& recordingFile, const std::string& outFile, int columns, int rows,
                           const std::string& language) {
+    ReplayOutput output;
+    if (std::string refusal = output.claim(outFile); !refusal.empty()) return refusal;
     Prepared prepared;
     prepare(recordingFile, prepared, language);
     if (!prepared.refusal.empty()) return prepared.refusal;

@@ -136,6 +136,8 @@ RecordingRead parseRecording(std::string_view bytes) {
             !identityFields(fields[3], fields[4], save) ||
             !numberField(fields[5], compressed, maxJournalBytes))
             return refuse("its header is damaged");
+        if (save.size > carriedSaveBytesAtMost(recording.width))
+            return refuse("the save it begins with is larger than a world of its width can be");
         // The save it was begun from, to the last byte.
         while (recording.startSaveCompressed.size() < compressed) {
             ++record;
@@ -174,6 +176,10 @@ RecordingRead parseRecording(std::string_view bytes) {
         } else if (fields.size() == 4 && fields[0] == "saved" &&
                    numberField(fields[1], checkpoint.entries, recording.entries.size()) &&
                    identityFields(fields[2], fields[3], checkpoint.save)) {
+            // Saves are noted in the order they were made, each holding at
+            // least the entries of the one before.
+            if (!recording.checkpoints.empty() && checkpoint.entries < recording.checkpoints.back().entries)
+                return refuse("its line " + std::to_string(record) + " notes a save before the one noted earlier");
             recording.checkpoints.push_back(checkpoint);
         } else {
             return refuse("its line " + std::to_string(record) + " cannot be read");

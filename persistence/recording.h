@@ -68,8 +68,17 @@ struct RecordingRead {
     std::string refusal;
 };
 
+// The most a save of a world `width` columns wide holds as the game writes
+// one (300 rows of nine bytes a cell at most, "-32768 1 ", and the biome
+// map's runs), with a megabyte to spare for the rest: a recording that says
+// it carries a larger one is refused before anything is inflated.
+constexpr std::uint64_t carriedSaveBytesAtMost(int width) {
+    return std::uint64_t{3000} * static_cast<std::uint64_t>(width < 0 ? 0 : width) + (std::uint64_t{1} << 20);
+}
+
 // The whole recording, or why not: a recording is replayed whole or not at
-// all, so a record cut short or damaged refuses all of it.
+// all, so a record cut short or damaged refuses all of it (saves noted out
+// of order, a carried save larger than its width allows).
 RecordingRead parseRecording(std::string_view bytes);
 std::string recordingHeader(const std::string& game, const std::string& worldName, std::uint64_t trees,
                             std::uint32_t seed, int width);

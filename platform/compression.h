@@ -13,5 +13,7 @@
 // `bytes` compressed, or nothing when it cannot be (no memory).
 std::optional<std::string> compressBytes(std::string_view bytes);
 // The bytes `compressed` holds when they are exactly `size` bytes, or nothing
-// (damaged, cut short, longer or shorter).
+// (damaged, cut short, longer or shorter, or more than the memory holds).
+// What it takes is what the stream gives, up to `size`: never `size` itself
+// for a stream that only claims it.
 std::optional<std::string> decompressBytes(std::string_view compressed, std::size_t size);

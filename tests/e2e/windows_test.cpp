@@ -217,6 +217,26 @@ TEST(WindowsBuild, EveryRecordingOfTheLibraryGivesItsWorld) {
     EXPECT_GE(played, 2);
 }
 
+TEST(WindowsBuild, EveryHostileRecordingIsRefusedWithItsReason) {
+    ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
+    ScratchDirectory scratch;
+    int refused = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(VORNDALE_SOURCE_DIR) / "tests/fuzz/recording_regressions")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++refused;
+        fs::copy_file(entry.path(), scratch.path() / "given.recording", fs::copy_options::overwrite_existing);
+        const std::string said =
+            runCommand(underWine("vorndale.exe", "--replay given.recording --to-save replayed.txtsave") +
+                       " 2>&1; echo \"exit $?\"");
+        EXPECT_TRUE(said.starts_with("vorndale: given.recording: ")) << said;
+        EXPECT_TRUE(said.ends_with("\nexit 1\n")) << said;
+        EXPECT_FALSE(fs::exists(scratch.path() / "replayed.txtsave"));
+        EXPECT_FALSE(fs::exists(scratch.path() / "replayed.txtsave.checking"));
+    }
+    EXPECT_GE(refused, 3);
+}
+
 TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
     ASSERT_NO_FATAL_FAILURE(requireWindowsBuild());
     ScratchDirectory scratch;

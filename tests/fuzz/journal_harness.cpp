@@ -70,11 +70,19 @@ void replayRecordingBytes(std::string_view bytes) {
     }
     const RecordingContents& recording = *read.contents;
     if (recording.width < 3 || recording.width > 1000000) __builtin_trap();
-    for (const RecordingCheckpoint& checkpoint : recording.checkpoints)
-        if (checkpoint.entries > recording.entries.size()) __builtin_trap();
-    // The save it carries, inflated as a replay inflates it: a stream that
-    // says it is longer or shorter than it is, or is no stream, is nothing.
-    if (recording.startSave && recording.startSave->size <= (std::size_t{1} << 20)) {
+    // Saves noted in order, none past the entries: a replay plays from one
+    // to the next.
+    std::uint64_t noted = 0;
+    for (const RecordingCheckpoint& checkpoint : recording.checkpoints) {
+        if (checkpoint.entries > recording.entries.size() || checkpoint.entries < noted) __builtin_trap();
+        noted = checkpoint.entries;
+    }
+    // The save it carries, inflated as a replay inflates it, at whatever size
+    // it claims (no larger than its width allows): a stream that says it is
+    // longer or shorter than it is, or is no stream, is nothing, and costs
+    // only what it holds.
+    if (recording.startSave) {
+        if (recording.startSave->size > carriedSaveBytesAtMost(recording.width)) __builtin_trap();
         const std::optional<std::string> save = decompressBytes(
             recording.startSaveCompressed, static_cast<std::size_t>(recording.startSave->size));
         if (save && save->size() != recording.startSave->size) __builtin_trap();

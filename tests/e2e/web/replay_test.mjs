@@ -87,6 +87,22 @@ try {
   const cut = await page.evaluate(() => window.replayed);
   check(cut.status === 1 && cut.save === null && /cut short/.test(cut.errors.join(' ')),
         'a recording cut short is refused with its reason, and no world written', JSON.stringify(cut).slice(0, 300));
+  await page.close();
+  // The kept hostile ones (a save noted out of order, a carried save that
+  // claims a gigabyte): refused with their reasons, the page's memory no
+  // larger for them.
+  const hostile = path.join(here, '../../fuzz/recording_regressions');
+  for (const name of fs.readdirSync(hostile)) {
+    fs.copyFileSync(path.join(hostile, name), path.join(site, 'recordings', name));
+    const tab = await browser.newPage();
+    await tab.goto(`${url}replay.html?recording=recordings/${encodeURIComponent(name)}`);
+    const result = await tab.evaluate(() => window.replayed);
+    const heap = await tab.evaluate(() => Module.HEAP8.length);
+    check(result.status === 1 && result.save === null && /vorndale: .*: ./.test(result.errors.join(' ')),
+          `${name}: refused with its reason, and no world written`, JSON.stringify(result).slice(0, 300));
+    check(heap < 256 * 1024 * 1024, `${name}: the page's memory stays small`, `${heap} bytes`);
+    await tab.close();
+  }
 } finally {
   await browser.close();
   server.close();
