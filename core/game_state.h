@@ -20,7 +20,7 @@ using Map = BlockId* const*;
 
 constexpr int Ysize = 300;
 constexpr int inventorySize = 22;
-constexpr int textTableSize = 107;
+constexpr int textTableSize = 109;
 constexpr int maxStack = 99;
 
 struct InventorySlot {

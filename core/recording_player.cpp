@@ -79,11 +79,9 @@ std::string replayOn(GameState& s, World& world, const RecordingContents& record
         // give back for the same world.
         if (recording.startSave && checkpoint.entries == 0 && checkpoint.save == *recording.startSave)
             continue;
-        if (std::string why = playTo(static_cast<std::size_t>(checkpoint.entries)); !why.empty())
-            return why;
+        if (std::string why = playTo(static_cast<std::size_t>(checkpoint.entries)); !why.empty()) return why;
         SaveIdentity written;
-        if (std::string error = saveHere(checking, written); !error.empty())
-            return outFile + ": " + error;
+        if (std::string error = saveHere(checking, written); !error.empty()) return outFile + ": " + error;
         if (written != checkpoint.save && !isNotedSave(checking, checkpoint.save))
             return "after its first " + std::to_string(checkpoint.entries) +
                    " entries the world is not the one it saved there";
@@ -119,10 +117,10 @@ class ReplayOutput {
         const FileStatus status = fileStatus(path, false);
         if (status.error != 0) return path + ": " + systemErrorText(status.error);
         if (status.kind != FileKind::Missing && status.kind != FileKind::Regular)
-            return path + ": " + (status.kind == FileKind::Link ? "it is a link, not a regular file"
-                                  : status.kind == FileKind::Folder
-                                      ? "it is a folder, not a regular file"
-                                      : "it is not a regular file");
+            return path + ": " +
+                   (status.kind == FileKind::Link     ? "it is a link, not a regular file"
+                    : status.kind == FileKind::Folder ? "it is a folder, not a regular file"
+                                                      : "it is not a regular file");
         constexpr std::string_view saveExtension = ".txtsave";
         if (!path.ends_with(saveExtension)) return {};
         const std::string lockPath = path.substr(0, path.size() - saveExtension.size()) + ".lock";
@@ -199,8 +197,8 @@ void prepare(const std::string& recordingFile, Prepared& out, const std::string&
     // The world and the save it carries (at most as large as its width
     // allows: parseRecording saw to that) must fit before either is taken.
     const std::uint64_t carried = out.recording.startSave ? out.recording.startSave->size : 0;
-    if (!worldFitsInMemory(out.recording.width,
-                           persistenceWorkingBytes(out.recording.width) + static_cast<std::size_t>(carried))) {
+    if (!worldFitsInMemory(out.recording.width, persistenceWorkingBytes(out.recording.width) +
+                                                    static_cast<std::size_t>(carried))) {
         out.refusal = "its world is wider than this machine's memory holds";
         return;
     }

@@ -96,6 +96,10 @@ const std::pair<int, const char*> englishMessages[] = {
      "match the world as saved). It was kept as"},
     {messageEntry::recordingBegunAgain,
      "A new recording of the world begins here, from its last save. Press any key."},
+    {messageEntry::recordingNotBegun,
+     "This world's history is not recorded from here on: its save is too large to carry in a new "
+     "recording. Press any key."},
+    {messageEntry::recordingFailed, "The world's recording stops here:"},
 };
 
 } // namespace

@@ -127,4 +127,8 @@ constexpr int journalOpensAsSaved = 104;
 // world as saved): kept aside, and a new one begun from the save.
 constexpr int recordingSetAside = 105; // followed by a space and the file
 constexpr int recordingBegunAgain = 106;
+// Instead: the save is too large for a recording to carry.
+constexpr int recordingNotBegun = 107;
+// Under the play screen: the recording stopped (a write failed).
+constexpr int recordingFailed = 108; // followed by a space and the reason
 } // namespace messageEntry

@@ -75,7 +75,10 @@ std::string keepAside(const std::string& worldName) {
     return aside;
 }
 
-void continueWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal);
+using Applied = std::function<void(const std::vector<RecordedInput>&)>;
+
+void continueWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal,
+                          const Applied& applied);
 
 } // namespace
 
@@ -144,15 +147,17 @@ ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInpu
     return outcome;
 }
 
-void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal) {
+void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal,
+                       const Applied& applied) {
     try {
-        continueWorldJournal(s, world, opened, journal);
+        continueWorldJournal(s, world, opened, journal, applied);
     } catch (const std::bad_alloc&) {
         // Too little memory beside the world to read or replay the journal:
         // it is kept for another time, not applied.
         journal.close();
         const std::string aside = keepAside(s.worldName);
         journal.start(s.Version, s.worldName, opened);
+        applied({});
         tellPlayer(
             {s.text[messageEntry::journalSetAside] + ' ' + aside, s.text[messageEntry::journalOpensAsSaved]});
     }
@@ -160,7 +165,8 @@ void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Jo
 
 namespace {
 
-void continueWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal) {
+void continueWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal,
+                          const Applied& applied) {
     const std::string path = journalPath(s.worldName);
     const StoredJournal stored = readJournalFile(path);
     // The save (or the new world) is what the journal must continue; a
@@ -169,6 +175,7 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
     if (!stored.exists || fromDialog) {
         if (stored.exists) keepAside(s.worldName);
         journal.start(s.Version, s.worldName, opened);
+        applied({});
         return;
     }
     const std::optional<JournalContents> contents = journalOf(s.worldName, s.Version, stored);
@@ -192,6 +199,7 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
                                                          : messageEntry::journalSetAside;
         const std::string aside = keepAside(s.worldName);
         journal.start(s.Version, s.worldName, opened);
+        applied({});
         tellPlayer({s.text[why] + ' ' + aside, s.text[messageEntry::journalOpensAsSaved]});
         return;
     }
@@ -200,6 +208,7 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
     if (beyond.empty() && !contents->damagedEnd) {
         // The save holds everything (it was written just before the end).
         journal.start(s.Version, s.worldName, opened);
+        applied({});
         return;
     }
     // Noted before it begins: a replay that stops the game every time is
@@ -216,6 +225,8 @@ void continueWorldJournal(GameState& s, World& world, const JournalBase& opened,
     std::string aside;
     if (contents->damagedEnd || replayed.mismatch) aside = keepAside(s.worldName);
     const std::size_t recovered = beyond.size();
+    // Into the recording before the save that holds them is noted there.
+    applied(beyond);
     journal.start(s.Version, s.worldName, opened, std::move(beyond));
     const SaveOutcome saved =
         saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,

@@ -6,6 +6,7 @@
 #include "core/game_state.h"
 #include "persistence/journal.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +42,11 @@ ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInpu
 // and the player told how much was recovered; one that does not continue it
 // (another save, another world, cut short) is kept aside, never applied, and
 // the player told. A new world's journal replaces nothing: whatever stood at
-// its name is kept aside.
-void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal);
+// its name is kept aside. `applied` is given the entries the world holds
+// beyond `opened` once they are applied (none when nothing was), before the
+// world is saved with them: the recording takes them from there.
+void startWorldJournal(GameState& s, World& world, const JournalBase& opened, Journal& journal,
+                       const std::function<void(const std::vector<RecordedInput>&)>& applied);
 
 // Lines on a cleared screen, each wrapped at spaces to the terminal's width;
 // waits for a key.

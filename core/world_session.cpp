@@ -53,17 +53,18 @@ void WorldSession::open(GameState& s, World& world, const JournalBase& opened, b
     if (s.mode) {
         recording_.startNew(s.Version, s.worldName, opened.trees, opened.seed, opened.width);
     } else if (!recording_.resume(s.Version, s.worldName, opened,
-                                  journalEntriesBeyond(s.worldName, s.Version, opened)) &&
-               opened.kind == JournalBase::Kind::Save) {
-        std::string aside;
-        if (recording_.startFromSave(s.Version, s.worldName, treeFilesHash(), s.Xsize, s.worldDirectory,
-                                     opened.save, aside) &&
-            !aside.empty())
-            tellPlayer({s.text[messageEntry::recordingSetAside] + ' ' + aside,
-                        s.text[messageEntry::recordingBegunAgain]});
+                                  journalEntriesBeyond(s.worldName, s.Version, opened))) {
+        beginRecordingAgain(opened, false);
     }
     journal_.setRecording(&recording_);
-    startWorldJournal(s, world, opened, journal_);
+    // The keys the journal gives back go into the recording as they went
+    // into the world; a recording that holds others cannot go on.
+    startWorldJournal(s, world, opened, journal_, [&](const std::vector<RecordedInput>& applied) {
+        if (recording_.catchUp(applied)) return;
+        recording_.close();
+        beginRecordingAgain(opened, true);
+        recording_.catchUp(applied);
+    });
     beginAutosaves(autosave_, s.autosaveSeconds);
     autosave_.onSaved = [this] { journal_.rebase(); };
     autosave_.worldSaved = !madeAnew;
@@ -73,6 +74,22 @@ void WorldSession::open(GameState& s, World& world, const JournalBase& opened, b
     // On disk and in the list before it is played.
     snapshotEntries_ = journal_.entries();
     if (s.mode) autosaveNow(autosave_, autosaveWork());
+}
+
+void WorldSession::beginRecordingAgain(const JournalBase& opened, bool setAsideAlways) {
+    GameState& s = *state_;
+    // Whatever stands at the name (damaged, another save's, holding keys
+    // the world does not) is kept, and the player told every time; a world
+    // that never had a recording has lost nothing.
+    const bool stood = recordingStored(s.worldName);
+    const std::string aside = stood || setAsideAlways ? setAsideStoredRecording(s.worldName) : std::string();
+    const bool begun = opened.kind == JournalBase::Kind::Save &&
+                       recording_.startFromSave(s.Version, s.worldName, treeFilesHash(), s.Xsize,
+                                                s.worldDirectory, opened.save);
+    if (!stood) return;
+    tellPlayer(
+        {s.text[messageEntry::recordingSetAside] + ' ' + (aside.empty() ? recordingPath(s.worldName) : aside),
+         s.text[begun ? messageEntry::recordingBegunAgain : messageEntry::recordingNotBegun]});
 }
 
 WorldSession::Signature WorldSession::signature(int aroundX, int aroundY) const {
@@ -135,6 +152,8 @@ std::string WorldSession::savingWarning() const {
     const TextTable& text = state_->text;
     if (!autosave_.failure.empty()) return text[messageEntry::autosaveFailed] + ' ' + autosave_.failure;
     if (!journal_.failure().empty()) return text[messageEntry::journalFailed] + ' ' + journal_.failure();
+    if (!recording_.failure().empty())
+        return text[messageEntry::recordingFailed] + ' ' + recording_.failure();
     return {};
 }
 

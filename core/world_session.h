@@ -93,6 +93,11 @@ class WorldSession {
     // it runs, taken if it is done, and the world is not written again.
     // False (nothing shown past the first picture) when it does not hold them.
     bool closeOnAutosave(SaveOutcome& saved);
+    // The world's recording cannot go on: what stands at its name is kept
+    // aside (always, with `setAsideAlways`; otherwise when there is one) and
+    // the player told, and a new one begins from the save `opened` where it
+    // can be carried.
+    void beginRecordingAgain(const JournalBase& opened, bool setAsideAlways);
 
     GameState* state_ = nullptr;
     World* world_ = nullptr;

@@ -139,6 +139,20 @@ std::string journalAsidePath(const std::string& worldName) {
     return asidePath(journalPath(worldName));
 }
 
+namespace {
+
+JournalFaultHook faultHook = nullptr;
+
+void faultPoint(JournalFaultPoint point) {
+    if (faultHook) faultHook(point);
+}
+
+} // namespace
+
+void setJournalFaultHook(JournalFaultHook hook) {
+    faultHook = hook;
+}
+
 Journal::~Journal() {
     close();
 }
@@ -184,6 +198,7 @@ void Journal::recordKey(unsigned char key) {
     keyInProgress_ = true;
     const RecordedInput input{RecordedInput::Kind::Key, key, {}};
     append(journalEntryText(input));
+    faultPoint(JournalFaultPoint::KeyInJournalOnly);
     if (recording_) recording_->record(input);
 }
 
@@ -196,6 +211,7 @@ void Journal::recordLine(std::string_view line) {
 std::string Journal::recordSave(const SaveIdentity& save) {
     if (worldName_.empty()) return "the journal is not open";
     if (recording_) recording_->recordSave(save);
+    faultPoint(JournalFaultPoint::SaveInRecordingOnly);
     // Written whole again by the game itself once no save runs beside it;
     // here (an autosave in the background, perhaps) it would race with that.
     if (broken_) return failure_.empty() ? std::string("the journal is incomplete") : failure_;
@@ -207,6 +223,7 @@ std::string Journal::recordSave(const SaveIdentity& save) {
         failure_ = error;
         return error;
     }
+    faultPoint(JournalFaultPoint::SaveNotedNotInPlace);
     return {};
 }
 
@@ -249,6 +266,9 @@ void Journal::close() {
 
 void Journal::sync() {
     if (worldName_.empty()) return;
+    // The recording reaches the disk with the journal: after a power cut
+    // the two hold about the same keys.
+    if (recording_) recording_->sync();
     if (broken_) {
         if (!rewritesHeld_) writeWhole();
         return;

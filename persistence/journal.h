@@ -94,6 +94,17 @@ std::string asidePath(const std::string& path);
 // failed write is retried whole before anything is added after it.
 class Recording;
 
+// Where a kill can fall between the journal's write and the recording's:
+// the tests end a copy of the game there (a function that never returns),
+// as a kill or a power cut could. Nothing is called when none is set.
+enum class JournalFaultPoint {
+    KeyInJournalOnly,    // a key written to the journal, not yet to the recording
+    SaveInRecordingOnly, // a save noted in the recording, not yet in the journal
+    SaveNotedNotInPlace, // a save noted in both, its file not yet in place
+};
+using JournalFaultHook = void (*)(JournalFaultPoint point);
+void setJournalFaultHook(JournalFaultHook hook);
+
 class Journal final : public InputRecorder {
   public:
     Journal() = default;

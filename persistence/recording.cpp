@@ -4,6 +4,7 @@
 #include "platform/compression.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <chrono>
 
 using records::escaped;
@@ -179,7 +180,8 @@ RecordingRead parseRecording(std::string_view bytes) {
             // Saves are noted in the order they were made, each holding at
             // least the entries of the one before.
             if (!recording.checkpoints.empty() && checkpoint.entries < recording.checkpoints.back().entries)
-                return refuse("its line " + std::to_string(record) + " notes a save before the one noted earlier");
+                return refuse("its line " + std::to_string(record) +
+                              " notes a save before the one noted earlier");
             recording.checkpoints.push_back(checkpoint);
         } else {
             return refuse("its line " + std::to_string(record) + " cannot be read");
@@ -220,18 +222,32 @@ bool Recording::startNew(const std::string& game, const std::string& worldName, 
     // A recording left at the name (its world's save was taken away, or a
     // dialog was cut off) is another world's history: kept, never replaced.
     const std::string path = recordingPath(worldName);
-    if (fileStatus(path, false).kind != FileKind::Missing) keepJournalAside(path, asidePath(path), error);
+    setAsideStoredRecording(worldName);
     open_ = startJournalFile(file_, path, recordingHeader(game, worldName, trees, seed, width), error);
     entries_ = 0;
+    unmatched_.clear();
+    failure_.clear();
     lastEntry_ = nowMilliseconds();
     return open_;
 }
 
+bool recordingStored(const std::string& worldName) {
+    return journalStored(recordingPath(worldName));
+}
+
+std::string setAsideStoredRecording(const std::string& worldName) {
+    // Asked of the recording's own storage (in the page, localStorage, not
+    // the files in memory).
+    if (!recordingStored(worldName)) return {};
+    const std::string path = recordingPath(worldName);
+    const std::string kept = asidePath(path);
+    std::string error;
+    return keepJournalAside(path, kept, error) ? kept : std::string();
+}
+
 bool Recording::startFromSave(const std::string& game, const std::string& worldName, std::uint64_t trees,
-                              int width, const std::string& savePath, const SaveIdentity& opened,
-                              std::string& aside) {
+                              int width, const std::string& savePath, const SaveIdentity& opened) {
     close();
-    aside.clear();
     if (opened.size > maxRecordedSaveBytes) return false;
     const std::optional<std::string> save = readRegularFile(savePath, static_cast<std::size_t>(opened.size));
     if (!save || identityOfBytes(*save) != opened) return false;
@@ -245,13 +261,12 @@ bool Recording::startFromSave(const std::string& game, const std::string& worldN
     if (text.size() > maxJournalBytes / 2) return false;
     std::string error;
     const std::string path = recordingPath(worldName);
-    if (fileStatus(path, false).kind != FileKind::Missing) {
-        const std::string kept = asidePath(path);
-        if (!keepJournalAside(path, kept, error)) return false;
-        aside = kept;
-    }
+    // Never over another recording: the caller kept it aside.
+    if (recordingStored(worldName)) return false;
     open_ = startJournalFile(file_, path, text, error);
     entries_ = 0;
+    unmatched_.clear();
+    failure_.clear();
     lastEntry_ = nowMilliseconds();
     return open_;
 }
@@ -268,21 +283,42 @@ bool Recording::resume(const std::string& game, const std::string& worldName, co
     if (recording.game != game || recording.worldName != worldName) return false;
     std::uint64_t held = 0;
     if (opened.kind == JournalBase::Kind::Save) {
-        if (recording.checkpoints.empty() || recording.checkpoints.back().save != opened.save) return false;
-        held = recording.checkpoints.back().entries;
-    } else if (!recording.checkpoints.empty() || recording.seed != opened.seed ||
-               recording.width != opened.width || recording.trees != opened.trees) {
+        // Its last note of that save (a save noted after it that is not the
+        // one opened never took its place: killed between the notes).
+        const auto noted = std::find_if(recording.checkpoints.rbegin(), recording.checkpoints.rend(),
+                                        [&](const RecordingCheckpoint& c) { return c.save == opened.save; });
+        if (noted == recording.checkpoints.rend()) return false;
+        held = noted->entries;
+    } else if (recording.startSave || recording.seed != opened.seed || recording.width != opened.width ||
+               recording.trees != opened.trees) {
         return false;
     }
-    if (recording.entries.size() - held != pending.size()) return false;
-    for (std::size_t i = 0; i < pending.size(); ++i)
+    // What it holds beyond that save must be where the journal's entries
+    // begin; it may lack the journal's last.
+    const std::size_t beyond = recording.entries.size() - static_cast<std::size_t>(held);
+    if (beyond > pending.size()) return false;
+    for (std::size_t i = 0; i < beyond; ++i)
         if (!(recording.entries[static_cast<std::size_t>(held) + i].input == pending[i])) return false;
-    // Appended from here on, after what stands.
+    // Appended from here on, after what stands (a record cut short cannot
+    // stand: parseRecording refused it).
     std::string error;
     if (!startJournalFile(file_, path, stored.bytes, error)) return false;
     open_ = true;
     entries_ = recording.entries.size();
+    unmatched_.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(beyond));
+    failure_.clear();
     lastEntry_ = nowMilliseconds();
+    return true;
+}
+
+bool Recording::catchUp(const std::vector<RecordedInput>& applied) {
+    if (!open_) return true;
+    if (applied.size() < unmatched_.size() ||
+        !std::equal(unmatched_.begin(), unmatched_.end(), applied.begin()))
+        return false;
+    const std::size_t held = unmatched_.size();
+    unmatched_.clear();
+    for (std::size_t i = held; i < applied.size(); ++i) record(applied[i]);
     return true;
 }
 
@@ -293,9 +329,10 @@ void Recording::record(const RecordedInput& input) {
     lastEntry_ = now;
     ++entries_;
     std::string error;
-    // A recording that cannot be written is not kept half: it stops here,
-    // and the next opening of the world finds it does not match.
-    if (!appendJournalFile(file_, recordingEntryText(entry), error)) close();
+    // A recording that cannot be written is not kept half: it stops here
+    // (the player is told), and the next opening of the world finds it does
+    // not match, keeps it aside and says so.
+    if (!appendJournalFile(file_, recordingEntryText(entry), error)) fail(error);
 }
 
 void Recording::recordSave(const SaveIdentity& save) {
@@ -303,7 +340,18 @@ void Recording::recordSave(const SaveIdentity& save) {
     std::string error;
     if (!appendJournalFile(file_, recordingSavedText(entries_, save), error) ||
         !syncJournalFile(file_, error))
-        close();
+        fail(error);
+}
+
+void Recording::sync() {
+    if (!open_) return;
+    std::string error;
+    if (!syncJournalFile(file_, error)) fail(error);
+}
+
+void Recording::fail(const std::string& error) {
+    failure_ = error.empty() ? std::string("it could not be written") : error;
+    close();
 }
 
 void Recording::close() {

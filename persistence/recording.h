@@ -97,35 +97,59 @@ class Recording {
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
-    // A world just made: its recording begins, replacing whatever stood at
-    // its name.
+    // A world just made: its recording begins; whatever stood at its name
+    // is kept aside (another world's history, never replaced).
     bool startNew(const std::string& game, const std::string& worldName, std::uint64_t trees,
                   std::uint32_t seed, int width);
     // A world opened from the save at `savePath` (whose identity is
     // `opened`), without a recording to go on with: one begins, carrying
-    // that save. Whatever stood at the name is kept aside as `aside` (empty
-    // when nothing did). Not begun when the save is larger than the
+    // that save. Whatever stood at the name must have been kept aside first
+    // (setAsideStored). Not begun when the save is larger than the
     // recording's storage holds, or cannot be read as it was opened.
     bool startFromSave(const std::string& game, const std::string& worldName, std::uint64_t trees, int width,
-                       const std::string& savePath, const SaveIdentity& opened, std::string& aside);
+                       const std::string& savePath, const SaveIdentity& opened);
     // A world opened again: its recording goes on when it is whole and of
-    // this world as it was made, its last save being the one `opened` (or,
-    // for a world never saved, the same seed and width and no save) and its
-    // entries since then being exactly `pending` (the journal's, about to be
-    // replayed on the world). Left closed otherwise: the file is not touched.
+    // this world as it was made, holds the save `opened` (its last note of
+    // that save; for a world never saved, the same seed and width), and the
+    // entries it holds since then are the first of `pending` (the journal's,
+    // about to be replayed on the world). A save noted that never took its
+    // place (a kill between the two notes) is history all the same; entries
+    // the journal holds and the recording lacks (a kill between the two
+    // writes of a key) are caught up once the replay has applied them.
+    // Left closed otherwise: the file is not touched.
     bool resume(const std::string& game, const std::string& worldName, const JournalBase& opened,
                 const std::vector<RecordedInput>& pending);
+    // The entries the journal's replay applied to the world opened, in
+    // order: those the recording does not hold yet are recorded. False (and
+    // nothing recorded) when the recording holds entries beyond the world
+    // opened that are not these: it cannot go on.
+    bool catchUp(const std::vector<RecordedInput>& applied);
 
     void record(const RecordedInput& input);
     // A save holding every entry so far is about to take its place.
     void recordSave(const SaveIdentity& save);
+    // Sends what was appended on to the disk (with the journal's syncs).
+    void sync();
     void close();
     bool isOpen() const { return open_; }
     std::uint64_t entries() const { return entries_; }
+    // Why the recording stopped during play (a write failed), or empty.
+    const std::string& failure() const { return failure_; }
 
   private:
+    void fail(const std::string& error);
+
     JournalFile file_;
     bool open_ = false;
     std::uint64_t entries_ = 0;
     std::int64_t lastEntry_ = 0;
+    // Entries it held beyond the save it was resumed at, not yet matched
+    // with the journal's replay.
+    std::vector<RecordedInput> unmatched_;
+    std::string failure_;
 };
+
+// Whether a recording is stored at the world's name, and keeping it aside
+// (under a name of its own; empty when that failed, or there was none).
+bool recordingStored(const std::string& worldName);
+std::string setAsideStoredRecording(const std::string& worldName);

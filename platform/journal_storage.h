@@ -44,6 +44,8 @@ struct StoredJournal {
     std::string error;
 };
 
+// Whether anything is stored at `path` (in the page, its localStorage).
+bool journalStored(const std::string& path);
 // The journal stored at `path` ("Saves/<world>.journal").
 StoredJournal readJournalFile(const std::string& path);
 // Replaces whatever is stored at `path` with `contents`, whole or not at

@@ -114,6 +114,10 @@ bool appendToStoredJournal(const std::string& path, std::string_view bytes, std:
     return written;
 }
 
+bool journalStored(const std::string& path) {
+    return fileStatus(path, false).kind != FileKind::Missing;
+}
+
 bool keepJournalAside(const std::string& path, const std::string& aside, std::string& error) {
     if (renameFile(path, aside)) return true;
     return failWith(error);

@@ -85,6 +85,10 @@ bool write(const std::string& path, std::string_view bytes, bool append, std::st
 
 } // namespace
 
+bool journalStored(const std::string& path) {
+    return webJournalLength(keyOf(path).c_str()) != -1;
+}
+
 StoredJournal readJournalFile(const std::string& path) {
     StoredJournal stored;
     const int length = webJournalLength(keyOf(path).c_str());

@@ -8,6 +8,7 @@
 #include "core/world_journal.h"
 #include "persistence/content_hash.h"
 #include "persistence/journal.h"
+#include "persistence/recording.h"
 #include "persistence/saves_list.h"
 #include "persistence/world_lock.h"
 #include "persistence/world_names.h"
@@ -175,6 +176,84 @@ TEST(Replay, AKillAnywhereInASessionLosesNoKey) {
                                                            "w.recording", "w.txtsave"}))
             << "the journal goes with the leaving save, the recording stays";
         expectRecordingGivesTheSave(scratch);
+    }
+}
+
+// A kill between the journal's write and the recording's, at each point
+// where the two can differ: the journal gives every key back, the recording
+// takes the ones it lacks, and its history still plays to the saved world.
+JournalFaultPoint faultTarget{};
+int faultOccurrence = 0;
+void killAtFault(JournalFaultPoint point) {
+    if (point == faultTarget && --faultOccurrence == 0) std::_Exit(0);
+}
+
+TEST(Replay, AKillBetweenTheJournalsAndTheRecordingsWritesLosesNoHistory) {
+    struct Case {
+        const char* where;
+        JournalFaultPoint point;
+        int occurrence;
+        std::string keys;      // played before the kill
+        std::string recovered; // the keys the world holds after
+    };
+    const std::vector<Case> cases = {
+        {"a key in the journal only", JournalFaultPoint::KeyInJournalOnly, 5, "dddddddd", "ddddd"},
+        {"the leaving save noted in the recording only", JournalFaultPoint::SaveInRecordingOnly, 1,
+         "dLsKdd\x1B", "dLsKdd"},
+        {"the leaving save noted in both, not in place", JournalFaultPoint::SaveNotedNotInPlace, 1,
+         "dLsKdd\x1B", "dLsKdd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ScratchDirectory scratch(true);
+        makeSavedWorld();
+        const pid_t child = fork();
+        if (child == 0) {
+            faultTarget = c.point;
+            faultOccurrence = c.occurrence;
+            setJournalFaultHook(killAtFault);
+            VirtualConsole console(openFirstWorld + c.keys);
+            console.endProcessWhenScriptEnds();
+            GameState state;
+            state.autosaveSeconds = 0;
+            playGame(state);
+            std::_Exit(3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed at the point";
+        reopenAndLeave();
+        EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted(c.recovered));
+        EXPECT_EQ(savesFolder(), (std::vector<std::string>{"saveslist", "saveslist-lock", "w.lock",
+                                                           "w.recording", "w.txtsave"}))
+            << "nothing set aside";
+        expectRecordingGivesTheSave(scratch);
+    }
+}
+
+TEST(Replay, ARecordingBegunAgainWhileTheJournalIsPendingTakesItsKeys) {
+    // The recording damaged (or gone) while the journal holds play: a new
+    // one begins from the save, and the keys the journal gives back are its
+    // first; the damaged one is kept aside and the player told.
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "gone");
+        ScratchDirectory scratch(true);
+        makeSavedWorld();
+        playAndKill(openFirstWorld + "dddLs");
+        if (damaged)
+            scratch.write("Saves/w.recording", "vorndale recording 1\ndamaged");
+        else
+            fs::remove("Saves/w.recording");
+        reopenAndLeave(damaged);
+        EXPECT_EQ(scratch.read("Saves/w.txtsave"), uninterrupted("dddLs"));
+        const RecordingRead read = parseRecording(scratch.read("Saves/w.recording"));
+        ASSERT_TRUE(read.contents) << read.refusal;
+        EXPECT_TRUE(read.contents->startSave) << "begun from the save";
+        EXPECT_EQ(read.contents->entries.size(), 5u) << "with the journal's keys";
+        expectRecordingGivesTheSave(scratch);
+        int aside = 0;
+        for (const std::string& file : savesFolder()) aside += file.starts_with("w.recording.") ? 1 : 0;
+        EXPECT_EQ(aside, damaged ? 1 : 0);
     }
 }
 
@@ -395,7 +474,8 @@ TEST(Replay, AJournalSetAsideSaysWhy) {
         VirtualConsole console;
         console.setTerminalSize(240, 40);
         // The message waits for a key; the script has none.
-        EXPECT_THROW(startWorldJournal(s, *world, base, journal), TerminationRequest);
+        EXPECT_THROW(startWorldJournal(s, *world, base, journal, [](const std::vector<RecordedInput>&) {}),
+                     TerminationRequest);
         journal.close();
         std::string shown;
         for (int y = 0; y < 10; ++y) shown += console.row(y) + '\n';

@@ -128,29 +128,53 @@ TEST(OpenRecording, GoesOnOnlyFromTheSaveItNotedLastWithTheJournalsKeys) {
         JournalBase opened;
         std::vector<RecordedInput> pending;
         bool goesOn;
+        // What the world holds beyond the save once the journal is
+        // replayed, and the entries the recording then holds.
+        std::vector<RecordedInput> applied;
+        std::vector<RecordedInput> after;
     };
     const std::vector<Case> cases = {
-        {"the save it noted, the journal's keys after it", game, saved, {a}, true},
-        {"another save", game, otherSave, {a}, false},
-        {"a journal with a key more", game, saved, {a, d}, false},
-        {"a journal with another key", game, saved, {d}, false},
-        {"no journal, though it recorded a key", game, saved, {}, false},
-        {"made anew, though it was saved", game, fresh, {d, a}, false},
-        {"another version of the game", "Vorndale Beta 1.2.1", saved, {a}, false},
+        {"the save it noted, the journal's keys after it", game, saved, {a}, true, {a}, {d, a}},
+        // Killed between the journal's write of a key and the recording's.
+        {"a journal with a key more", game, saved, {a, d}, true, {a, d}, {d, a, d}},
+        // Killed after the recording noted the save and before it took its
+        // place: the journal still goes on from the new world.
+        {"made anew, the save it noted never in place", game, fresh, {d, a}, true, {d, a}, {d, a}},
+        {"another save", game, otherSave, {a}, false, {}, {}},
+        {"a journal with another key", game, saved, {d}, false, {}, {}},
+        {"no journal, though it recorded a key", game, saved, {}, false, {}, {}},
+        {"another version of the game", "Vorndale Beta 1.2.1", saved, {a}, false, {}, {}},
     };
     for (const Case& c : cases) {
         scratch.write("Saves/w.recording", left);
         Recording recording;
         EXPECT_EQ(recording.resume(c.game, "w", c.opened, c.pending), c.goesOn) << c.what;
         if (c.goesOn) {
+            EXPECT_TRUE(recording.catchUp(c.applied)) << c.what;
             recording.record(d);
             recording.close();
             const RecordingRead read = parseRecording(scratch.read("Saves/w.recording"));
             ASSERT_TRUE(read.contents) << c.what;
-            EXPECT_EQ(read.contents->entries.size(), 3u) << c.what;
+            std::vector<RecordedInput> expected = c.after;
+            expected.push_back(d);
+            std::vector<RecordedInput> held;
+            for (const RecordedEntry& entry : read.contents->entries) held.push_back(entry.input);
+            EXPECT_EQ(held, expected) << c.what;
         } else {
             EXPECT_EQ(scratch.read("Saves/w.recording"), left) << c.what << ": not touched";
         }
+    }
+    // A replay that applied fewer entries than the recording holds beyond
+    // the save (the journal lost its last write; the recording did not):
+    // it cannot go on, and records nothing.
+    {
+        scratch.write("Saves/w.recording", left);
+        Recording recording;
+        ASSERT_TRUE(recording.resume(game, "w", saved, {a}));
+        EXPECT_FALSE(recording.catchUp({}));
+        EXPECT_FALSE(recording.catchUp({d}));
+        recording.close();
+        EXPECT_EQ(scratch.read("Saves/w.recording"), left);
     }
     // Another world's recording under this name does not go on either.
     scratch.write("Saves/v.recording", left);
@@ -181,11 +205,15 @@ TEST(OpenRecording, AWorldWithoutOneBeginsFromItsSaveCarriedWhole) {
     for (int row = 0; row < 300; ++row) save += std::to_string(row * 7919 % 1000) + " 0 298 999 -1000\n";
     scratch.write("Saves/w.txtsave", save);
     const SaveIdentity identity = identityOfBytes(save);
-    // A damaged recording stood at the name: kept aside, as it was.
+    // A damaged recording stood at the name: never begun over it; kept
+    // aside, as it was, then begun.
     scratch.write("Saves/w.recording", "vorndale recording 1\ngarbage");
-    std::string aside;
     Recording recording;
-    ASSERT_TRUE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave", identity, aside));
+    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave", identity));
+    const std::string aside = setAsideStoredRecording("w");
+    ASSERT_FALSE(aside.empty());
+    EXPECT_FALSE(recordingStored("w"));
+    ASSERT_TRUE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave", identity));
     EXPECT_EQ(scratch.read(aside), "vorndale recording 1\ngarbage");
     recording.record({RecordedInput::Kind::Key, 'd', {}});
     recording.close();
@@ -206,14 +234,14 @@ TEST(OpenRecording, AWorldWithoutOneBeginsFromItsSaveCarriedWhole) {
     EXPECT_TRUE(recording.resume(game, "w", opened, {{RecordedInput::Kind::Key, 'd', {}}}));
     recording.close();
 
-    // Nothing begun from a save that is not the one opened, and nothing
-    // stood aside for it.
+    // Nothing begun from a save that is not the one opened.
+    std::filesystem::rename("Saves/w.recording", "kept.recording");
+    EXPECT_FALSE(
+        recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave", {identity.size, identity.hash + 1}));
+    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/none.txtsave", identity));
     EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave",
-                                         {identity.size, identity.hash + 1}, aside));
-    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/none.txtsave", identity, aside));
-    EXPECT_FALSE(recording.startFromSave(game, "w", 7, 300, "Saves/w.txtsave",
-                                         {maxRecordedSaveBytes + 1, identity.hash}, aside));
-    EXPECT_EQ(scratch.read("Saves/w.recording"), text);
+                                         {maxRecordedSaveBytes + 1, identity.hash}));
+    EXPECT_FALSE(recordingStored("w"));
 
     // The carried save damaged: a line of it gone, a character changed, cut
     // inside it, or a stream that inflates to other bytes.
