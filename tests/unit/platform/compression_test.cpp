@@ -48,7 +48,8 @@ TEST(Compression, AClaimOfAGigabyteCostsWhatTheStreamHolds) {
             if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
             std::fclose(statm);
         }
-        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+        limit.rlim_cur =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
         setrlimit(RLIMIT_AS, &limit);
         _exit(decompressBytes(squeezed, std::size_t{1} << 30) ? 1 : 0);
     }
