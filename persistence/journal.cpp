@@ -114,8 +114,11 @@ std::optional<std::uint64_t> entriesHeldBy(const JournalContents& journal, const
 
 bool journalOfNeverSavedWorld(const std::string& worldName) {
     const StoredJournal stored = readJournalFile(journalPath(worldName));
-    if (!stored.exists || !stored.error.empty()) return false;
-    const std::optional<JournalContents> journal = parseJournal(stored.bytes);
+    return stored.exists && stored.error.empty() && isJournalOfNeverSavedWorld(stored.bytes, worldName);
+}
+
+bool isJournalOfNeverSavedWorld(std::string_view journalText, const std::string& worldName) {
+    const std::optional<JournalContents> journal = parseJournal(journalText);
     return journal && journal->base.kind == JournalBase::Kind::NewWorld &&
            sameFileName(journal->worldName, worldName);
 }

@@ -78,6 +78,8 @@ std::optional<std::uint64_t> entriesHeldBy(const JournalContents& journal, const
 // Whether the journal stored for this name is that of a world of that name
 // which was never saved: the name is taken, and the world listed.
 bool journalOfNeverSavedWorld(const std::string& worldName);
+// The same of a journal's text already read.
+bool isJournalOfNeverSavedWorld(std::string_view journalText, const std::string& worldName);
 
 // "Saves/<world>.journal", beside the save file.
 std::string journalPath(const std::string& worldName);

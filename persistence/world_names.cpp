@@ -49,11 +49,11 @@ std::string saveFilePath(const std::string& worldName) {
     return "Saves/" + worldName + ".txtsave";
 }
 
-int uploadNameProblem(const std::string& name) {
+int uploadNameProblem(const std::string& name, const char* journal) {
     if (!worldNameStaysInSavesFolder(name) || worldNameHasHiddenCharacters(name)) return 1;
     if (worldNameIsDevice(name)) return 4;
     if (!newWorldNameFits(name)) return 2;
     // A world never saved yet, whose journal holds its play.
-    if (journalOfNeverSavedWorld(name)) return 3;
+    if (journal && isJournalOfNeverSavedWorld(journal, name)) return 3;
     return 0;
 }

@@ -3,6 +3,6 @@
 
 #include <emscripten.h>
 
-extern "C" EMSCRIPTEN_KEEPALIVE int vorndaleUploadNameProblem(const char* name) {
-    return uploadNameProblem(name);
+extern "C" EMSCRIPTEN_KEEPALIVE int vorndaleUploadNameProblem(const char* name, const char* journal) {
+    return uploadNameProblem(name, journal);
 }

@@ -345,12 +345,25 @@
     // Half of a UTF-16 pair has no UTF-8: the name would not be the one shown.
     if (!name.isWellFormed()) return 'This file name cannot be a world name: it is not valid text.';
     if (!Module._vorndaleUploadNameProblem) return 'The game is still loading.';
-    // Called straight into the game, which is waiting for a key meanwhile.
+    // Called straight into the game, which is waiting for a key meanwhile:
+    // it reads nothing itself, so the journal at the name is read first (a
+    // byte a character, ASCII as the game writes it).
+    let journal = null;
+    try {
+      journal = await storage.readLog('Saves/' + name + '.journal');
+    } catch (e) {}
     const size = Module.lengthBytesUTF8(name) + 1;
     const text = Module._malloc(size);
     Module.stringToUTF8(name, text, size);
-    const problem = Module._vorndaleUploadNameProblem(text);
+    let journalText = 0;
+    if (journal !== null) {
+      const journalSize = Module.lengthBytesUTF8(journal) + 1;
+      journalText = Module._malloc(journalSize);
+      Module.stringToUTF8(journal, journalText, journalSize);
+    }
+    const problem = Module._vorndaleUploadNameProblem(text, journalText);
     Module._free(text);
+    if (journalText) Module._free(journalText);
     if (problem) return nameRefusals[problem];
     const width = parseInt(new TextDecoder().decode(bytes.subarray(0, 16)), 10);
     if (!(width >= 3 && width <= 1000000)) return 'This file does not hold a world.';
@@ -392,12 +405,11 @@
   // with the recording, so a world open in this tab is left first.
   const watchDialog = document.getElementById('watch-dialog');
   const watchMessage = document.getElementById('watch-message');
-  const recordingKey = (name) => 'vorndale:Saves/' + name + '.recording';
-  // A stored recording's bytes (kept in localStorage a byte a character), or null.
-  function storedRecording(name) {
+  // A stored recording's bytes (a byte a character in the page's logs), or null.
+  async function storedRecording(name) {
     let text = null;
     try {
-      text = localStorage.getItem(recordingKey(name));
+      text = await storage.readLog('Saves/' + name + '.recording');
     } catch (e) {}
     if (text === null) return null;
     const bytes = new Uint8Array(text.length);
@@ -435,12 +447,12 @@
   watchDialog.addEventListener('close', () => {
     if (!touchScreen) term.focus();
   });
-  document.getElementById('watch-world').addEventListener('click', () => {
-    const bytes = storedRecording(worlds.value);
+  document.getElementById('watch-world').addEventListener('click', async () => {
+    const bytes = await storedRecording(worlds.value);
     watchMessage.textContent = bytes ? watchBytes(bytes) : 'This world has no recording yet.';
   });
-  function downloadRecording(name) {
-    const bytes = storedRecording(name);
+  async function downloadRecording(name) {
+    const bytes = await storedRecording(name);
     if (!bytes) return 'This world has no recording yet.';
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
@@ -451,8 +463,8 @@
     return 'Downloaded the recording of ' + name + '.';
   }
   window.vorndaleDownloadRecording = downloadRecording;
-  document.getElementById('download-recording').addEventListener('click', () => {
-    watchMessage.textContent = downloadRecording(worlds.value);
+  document.getElementById('download-recording').addEventListener('click', async () => {
+    watchMessage.textContent = await downloadRecording(worlds.value);
   });
   document.getElementById('watch-file').addEventListener('click', () => document.getElementById('watch-upload').click());
   document.getElementById('watch-upload').addEventListener('change', async (event) => {

@@ -18,7 +18,9 @@
 window.VorndaleStorage = (function() {
   const root = '/vorndale';
   const storeName = 'FILE_DATA';
-  const databaseVersion = 21;
+  // The journals of keys and the recordings, in pieces (see Logs below).
+  const logStoreName = 'LOGS';
+  const databaseVersion = 22;
   const fileMode = 0o100644;
   const folderMode = 0o40755;
   let opened = null;
@@ -38,6 +40,7 @@ window.VorndaleStorage = (function() {
           const store = db.objectStoreNames.contains(storeName) ? request.transaction.objectStore(storeName) :
                                                                   db.createObjectStore(storeName);
           if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+          if (!db.objectStoreNames.contains(logStoreName)) db.createObjectStore(logStoreName);
         };
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
@@ -314,12 +317,289 @@ window.VorndaleStorage = (function() {
     });
   }
 
+  // ---- Logs: the journals of keys and the recordings ----
+  //
+  // A log is appended to a key at a time and read whole. It is kept in
+  // pieces of at most 16 KB, so that a key costs the same at any length of
+  // history: an append rewrites only the last piece. A journal's pieces go to
+  // localStorage, which the browser keeps when a tab is closed or crashes in
+  // the middle of anything, and to IndexedDB (each write waited for) where
+  // localStorage is full; a recording's go to IndexedDB, written behind play
+  // and waited for at every save (a tab that crashes loses its last keys,
+  // which the journal gives back to it at the next opening).
+  //   head (piece 0): localStorage "vorndale:<path>" = "\u0001<token>\n" + text,
+  //                   or IndexedDB LOGS[<path>] = {token, text};
+  //   piece i > 0:    localStorage "vorndale:<path>#<token>.<i>" = text,
+  //                   or IndexedDB LOGS["<path>#<token>.<i>"] = {text}.
+  // A new token at every start: pieces of an earlier start are never read
+  // as this one's, and are removed after it. A head without the mark is a
+  // whole log as earlier versions of the page kept it in localStorage.
+  const pieceBytes = 16384;
+  const mark = '\u0001';
+  const logKey = (path) => 'vorndale:' + path;
+  const pieceName = (path, token, index) => (index === 0 ? path : path + '#' + token + '.' + index);
+  const inLocalStorage = (path) => !path.endsWith('.recording');
+  // The last piece of each open log: {token, index, text, where, failure,
+  // dirty}; `dirty` holds the pieces whose last write failed, by index,
+  // written again with the next append (a storage full for a moment loses
+  // nothing of a recording).
+  const tails = new Map();
+  // Each log's IndexedDB writes, in order, and how many are not done yet.
+  const writes = new Map();
+  const outstanding = new Map();
+
+  function localItem(key) {
+    try {
+      return localStorage.getItem(key);
+    } catch (e) {
+      return null;
+    }
+  }
+  function setLocalItem(key, text) {
+    try {
+      localStorage.setItem(key, text);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  function removeLocalItem(key) {
+    try {
+      localStorage.removeItem(key);
+    } catch (e) {
+    }
+  }
+
+  async function logRecords(mode) {
+    const db = await database();
+    const transaction = db.transaction([logStoreName], mode);
+    return { transaction, store: transaction.objectStore(logStoreName) };
+  }
+
+  // Queued behind the log's earlier writes; the promise settles with the
+  // write (a failure is kept for the next settle).
+  function queueWrite(path, work) {
+    const before = writes.get(path) || Promise.resolve();
+    outstanding.set(path, (outstanding.get(path) || 0) + 1);
+    const next = before.then(work).catch((error) => {
+      const tail = tails.get(path);
+      if (tail) {
+        tail.failure = reasonOf(error);
+        if (work.piece) tail.dirty.set(work.piece.index, work.piece);
+      }
+      throw error;
+    }).finally(() => outstanding.set(path, outstanding.get(path) - 1));
+    writes.set(path, next.catch(() => {}));
+    return next;
+  }
+  // Whether the log has writes not done yet, or one that failed: a sync has
+  // something to wait for.
+  function logUnsettled(path) {
+    const tail = tails.get(path);
+    return (outstanding.get(path) || 0) > 0 || Boolean(tail && tail.failure);
+  }
+  async function putPiece(path, token, index, text) {
+    const { transaction, store } = await logRecords('readwrite');
+    store.put(index === 0 ? { token, text } : { text }, pieceName(path, token, index));
+    await finished(transaction);
+  }
+  // The write of a piece, queued behind the log's others. A write of the
+  // same piece still waiting its turn takes the newer text instead: keys
+  // that come faster than the storage writes cost one write between them.
+  const waiting = new Map();
+  function writePiece(path, token, index, text) {
+    const queued = waiting.get(path);
+    if (queued && queued.piece.token === token && queued.piece.index === index) {
+      queued.piece.text = text;
+      return queued.promise;
+    }
+    const work = () => {
+      if (waiting.get(path) === entry) waiting.delete(path);
+      return putPiece(path, token, index, work.piece.text);
+    };
+    work.piece = { token, index, text };
+    const entry = { piece: work.piece, promise: null };
+    waiting.set(path, entry);
+    entry.promise = queueWrite(path, work);
+    return entry.promise;
+  }
+
+  // Waits for the log's writes; why one failed, or ''.
+  async function settleLog(path) {
+    await (writes.get(path) || Promise.resolve());
+    const tail = tails.get(path);
+    return (tail && tail.failure) || '';
+  }
+
+  // Every piece of `path`, those of `keep`'s start excepted, removed.
+  async function removePieces(path, keep) {
+    const prefix = logKey(path) + '#';
+    const stale = [];
+    try {
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key.startsWith(prefix) && (keep === null || !key.startsWith(prefix + keep + '.'))) stale.push(key);
+      }
+    } catch (e) {
+    }
+    stale.forEach(removeLocalItem);
+    const { transaction, store } = await logRecords('readwrite');
+    const range = IDBKeyRange.bound(path + '#', path + '#\uffff');
+    const keys = await result(store.getAllKeys(range));
+    for (const key of keys)
+      if (keep === null || !String(key).startsWith(path + '#' + keep + '.')) store.delete(key);
+    await finished(transaction);
+  }
+
+  // The log's text, or null when there is none.
+  async function readLog(path) {
+    await (writes.get(path) || Promise.resolve());
+    const head = localItem(logKey(path));
+    let token = null;
+    let text = null;
+    if (head !== null && !head.startsWith(mark)) return head;
+    if (head !== null) {
+      const end = head.indexOf('\n');
+      token = head.slice(1, end);
+      text = head.slice(end + 1);
+    }
+    const { store } = await logRecords('readonly');
+    if (token === null) {
+      const record = await result(store.get(path));
+      if (!record) return null;
+      token = record.token;
+      text = record.text;
+    }
+    const prefix = path + '#' + token + '.';
+    const range = IDBKeyRange.bound(prefix, prefix + '\uffff');
+    const [keys, records] = await Promise.all([result(store.getAllKeys(range)), result(store.getAll(range))]);
+    const stored = new Map();
+    keys.forEach((key, i) => stored.set(Number(String(key).slice(prefix.length)), records[i].text));
+    const pieces = [text];
+    for (let index = 1;; ++index) {
+      let piece = localItem(logKey(path) + '#' + token + '.' + index);
+      if (piece === null) piece = stored.has(index) ? stored.get(index) : null;
+      if (piece === null) break;
+      pieces.push(piece);
+    }
+    return pieces.join('');
+  }
+
+  async function logExists(path) {
+    if (localItem(logKey(path)) !== null) return true;
+    const { store } = await logRecords('readonly');
+    return (await result(store.getKey(path))) !== undefined;
+  }
+
+  // Replaces the log with `text`, whole or not at all; '' or why not.
+  async function startLog(path, text) {
+    await (writes.get(path) || Promise.resolve());
+    const token = Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
+    let where = null;
+    if (inLocalStorage(path) && setLocalItem(logKey(path), mark + token + '\n' + text)) where = 'local';
+    try {
+      if (where === 'local') {
+        const { transaction, store } = await logRecords('readwrite');
+        store.delete(path);
+        await finished(transaction);
+      } else {
+        await putPiece(path, token, 0, text);
+        where = 'stored';
+        // The head in localStorage would be read first.
+        removeLocalItem(logKey(path));
+      }
+      await removePieces(path, token);
+    } catch (error) {
+      if (where === null) return reasonOf(error);
+      // Only the pieces of an earlier start are left: never read as this one's.
+    }
+    tails.set(path, { token, index: 0, text, where, failure: '', dirty: new Map() });
+    return '';
+  }
+
+  // Appends `text` to the open log: 1 done, 2 written to IndexedDB behind
+  // (settleLog waits for it), 0 when it cannot be.
+  function appendLog(path, text) {
+    const tail = tails.get(path);
+    if (!tail) return 0;
+    if (tail.failure) {
+      // Tried again: the pieces whose write failed, but the last (this
+      // append writes it whole).
+      tail.failure = '';
+      for (const [index, piece] of tail.dirty)
+        if (index !== tail.index) writePiece(path, piece.token, index, piece.text).catch(() => {});
+      tail.dirty.clear();
+    }
+    const grows = tail.text.length + text.length <= pieceBytes;
+    const index = grows ? tail.index : tail.index + 1;
+    const piece = grows ? tail.text + text : text;
+    // A piece stays where it began; a new one goes to localStorage first
+    // (for a journal), and to IndexedDB where that is full.
+    let where = grows ? tail.where : inLocalStorage(path) ? 'local' : 'stored';
+    if (where === 'local') {
+      const key = index === 0 ? logKey(path) : logKey(path) + '#' + tail.token + '.' + index;
+      const value = index === 0 ? mark + tail.token + '\n' + piece : piece;
+      if (setLocalItem(key, value)) {
+        Object.assign(tail, { index, text: piece, where });
+        return 1;
+      }
+      // Full: the rest goes to IndexedDB, in a piece of its own.
+      Object.assign(tail, { index: tail.index + 1, text, where: 'stored' });
+    } else {
+      Object.assign(tail, { index, text: piece, where: 'stored' });
+    }
+    writePiece(path, tail.token, tail.index, tail.text).catch(() => {});
+    return 2;
+  }
+
+  async function removeLog(path) {
+    await (writes.get(path) || Promise.resolve());
+    tails.delete(path);
+    removeLocalItem(logKey(path));
+    try {
+      const { transaction, store } = await logRecords('readwrite');
+      store.delete(path);
+      await finished(transaction);
+      await removePieces(path, null);
+    } catch (e) {
+    }
+  }
+
+  // The paths ("Saves/<world>.journal") of the logs whose name ends in
+  // `suffix`.
+  async function logNames(suffix) {
+    const names = new Set();
+    try {
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key.startsWith('vorndale:Saves/') && !key.includes('#') && key.endsWith(suffix))
+          names.add(key.slice('vorndale:'.length));
+      }
+    } catch (e) {
+    }
+    try {
+      const { store } = await logRecords('readonly');
+      for (const key of await result(store.getAllKeys()))
+        if (!String(key).includes('#') && String(key).endsWith(suffix)) names.add(String(key));
+    } catch (e) {
+    }
+    return [...names].sort();
+  }
+
   // Opened at once, while the page's other scripts load: a first visit
   // creates the database, which takes the browser some 15 ms. A failure is
   // tried again, and said, when the worlds are loaded.
   database().catch(() => {});
 
   return {
+    readLog,
+    logExists,
+    startLog,
+    appendLog,
+    settleLog,
+    logUnsettled,
+    removeLog,
+    logNames,
     loadAll,
     storeFile,
     refreshFile,

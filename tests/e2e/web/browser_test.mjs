@@ -133,9 +133,9 @@ try {
   const linux = linuxSave(keysFile, path.join(scratch, 'linux'));
   check(Buffer.from(saved).equals(linux), 'the save file is byte for byte the Linux build\'s',
         `browser ${saved.length} bytes, Linux ${linux.length} bytes`);
-  // The page's recording of the world (in localStorage beside the journal),
+  // The page's recording of the world (among its logs, beside the journal),
   // played to its end by the Linux build, gives the page's world.
-  const recording = await page.evaluate((name) => localStorage.getItem(`vorndale:Saves/${name}.recording`), worldName);
+  const recording = await page.evaluate((name) => window.VorndaleStorage.readLog(`Saves/${name}.recording`), worldName);
   check(typeof recording === 'string' && recording.startsWith('vorndale recording 1\n'),
         'the page keeps the world\'s recording', String(recording).slice(0, 80));
   // A recording the page kept (a byte a character), played to its end by
@@ -204,7 +204,7 @@ try {
   // compressed by the browser's own streams: the Linux build plays it to the
   // page's world.
   {
-    const pageRecording = await page.evaluate(() => localStorage.getItem('vorndale:Saves/from-linux.recording'));
+    const pageRecording = await page.evaluate(() => window.VorndaleStorage.readLog('Saves/from-linux.recording'));
     const pageSave = await page.evaluate(() => Array.from(window.Module.FS.readFile('/vorndale/Saves/from-linux.txtsave')));
     check(typeof pageRecording === 'string' && /\nbegin save /.test(pageRecording),
           'an uploaded world\'s recording begins from its save', String(pageRecording).slice(0, 200));

@@ -44,10 +44,10 @@ async function typeKeys(page, keys) {
   }
 }
 
-// Entries in the journal the page keeps in localStorage.
+// Entries in the journal the page keeps (in localStorage).
 function journalEntries(page) {
-  return page.evaluate(() => {
-    const text = localStorage.getItem('vorndale:Saves/w.journal') || '';
+  return page.evaluate(async () => {
+    const text = (await window.VorndaleStorage.readLog('Saves/w.journal')) || '';
     return text.split('\n').filter((line) => line.startsWith('k ') || line.startsWith('l ')).length;
   });
 }
@@ -76,6 +76,24 @@ function linuxSave(keys) {
   const bytes = fs.readFileSync(path.join(folder, 'Saves', 'w.txtsave'));
   fs.rmSync(folder, { recursive: true, force: true });
   return bytes;
+}
+
+// Whether the world's recording the page keeps, played to its end by the
+// Linux build, gives the page's save: '' when it does, or what was wrong.
+async function recordingGivesTheSave(page) {
+  const recording = await page.evaluate(() => window.VorndaleStorage.readLog('Saves/w.recording'));
+  if (typeof recording !== 'string') return 'no recording';
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vorndale-journal-replay-'));
+  try {
+    fs.writeFileSync(path.join(folder, 'w.recording'), recording, 'latin1');
+    execFileSync('sh', ['-c', `"${path.resolve(linuxGame)}" --replay w.recording --to-save replayed.txtsave 2>&1`], { cwd: folder });
+    const replayed = fs.readFileSync(path.join(folder, 'replayed.txtsave'));
+    return replayed.equals(Buffer.from(await saveBytes(page))) ? '' : 'another world';
+  } catch (error) {
+    return String(error.stdout || error.message);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 const server = await serve(webFolder);
@@ -149,14 +167,48 @@ try {
     const linux = linuxSave(sent);
     check(recovered.equals(linux), 'the recovered world is the Linux build\'s for the same keys, byte for byte',
           `browser ${recovered.length} bytes, Linux ${linux.length} bytes`);
+    // Its recording lost its last keys with the tab (written behind play),
+    // and took them back from the journal.
+    const replayed = await recordingGivesTheSave(page);
+    check(!replayed, 'the world\'s recording plays to the recovered world', replayed);
     await page.keyboard.press('Space');
     check(await waitFor(page, ' mode'), 'and play goes on', await screen(page));
     entries = 0;
     await waitForJournal(page, 0);
   }
+  // Closed while the leaving save is noted and stored, at points from the
+  // Escape on (its own save on closing held back): the world opens again as
+  // saved or recovered, and its history still plays to it. (Crashed there
+  // instead, the tab takes the whole headless Chromium with it.)
+  for (const delay of [0, 150, 300, 600]) {
+    await page.keyboard.type('dd');
+    await sleep(400);
+    await page.keyboard.press('Escape');
+    await sleep(delay);
+    await page.close({ runBeforeUnload: false }).catch(() => {});
+    page = await openPage();
+    check(await waitFor(page, 'Settings'), `closed ${delay} ms after Escape, the page starts again`, await screen(page));
+    await page.keyboard.press('Enter');
+    check(await waitFor(page, '-w-'), 'the world is in the list', await screen(page));
+    await page.keyboard.press('Enter');
+    let told = '';
+    for (let i = 0; i < 300; ++i) {
+      const shown = await screen(page);
+      if (/recovered from the journal|recording cannot be continued/.test(shown)) {
+        told = shown;
+        await page.keyboard.press('Space');
+      }
+      if (shown.includes(' mode')) break;
+      await sleep(50);
+    }
+    check(await waitFor(page, ' mode'), 'and plays', await screen(page));
+    check(!/recording cannot be continued/.test(told), 'its recording goes on', told);
+    const replayed = await recordingGivesTheSave(page);
+    check(!replayed, 'and plays to the world as it opened', replayed);
+  }
   await page.keyboard.press('Escape');
   check(await waitFor(page, 'Settings'), 'leaving saves the world', await screen(page));
-  check(await page.evaluate(() => localStorage.getItem('vorndale:Saves/w.journal') === null),
+  check(await page.evaluate(async () => (await window.VorndaleStorage.readLog('Saves/w.journal')) === null),
         'and its journal goes');
 
   // Uploads follow the game's own rule for names, and say why they refuse.

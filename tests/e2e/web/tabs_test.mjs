@@ -99,7 +99,7 @@ const tests = {
         await waitFor(b, 'This world is open in another window.'), 'tab B is told it is open in another window',
         await screen(b));
     check(
-        await b.evaluate(() => localStorage.getItem('vorndale:Saves/shared.journal') !== null),
+        await b.evaluate(() => window.VorndaleStorage.logExists('Saves/shared.journal')),
         'and A\'s journal is left as it is');
     // Nor can B make a new world of that name.
     await b.keyboard.press('e');
@@ -240,12 +240,12 @@ const tests = {
     check((await storedWorlds(a)).includes('room'), 'and kept');
   },
 
-  async 'a full localStorage shows the journal\'s warning in the status line'(context) {
+  async 'with localStorage full the journal goes on in IndexedDB and autosaves succeed'(context) {
     const a = await openTab(context);
     await a.setViewport({ width: 700, height: 500 });
-    check(await makeWorld(a, 'keys'), 'a world is played');
-    // To the last character.
-    const filled = await a.evaluate(() => {
+    // To the last character, before the world is made: another page of the
+    // site, or years of play, filled it.
+    const fill = () => a.evaluate(() => {
       let items = 0;
       for (const size of [256 * 1024, 4096, 64, 1]) {
         const value = 'x'.repeat(size);
@@ -257,24 +257,73 @@ const tests = {
       }
       return items;
     });
+    const filled = await fill();
     check(filled > 0, 'localStorage is filled');
-    await a.keyboard.press('L');
-    await a.keyboard.press('K');
+    check(await makeWorld(a, 'keys'), 'a world is made');
     const warned = () => a.evaluate(() => document.getElementById('warning').textContent);
+    for (let i = 0; i < 40 && !(await storedWorlds(a)).includes('keys'); ++i) await sleep(50);
+    check((await storedWorlds(a)).includes('keys'), 'its first autosave is stored', (await storedWorlds(a)).join());
+    for (const key of ['L', 'K', 'd', 'd']) {
+      await a.keyboard.press(key);
+      await sleep(150);
+    }
+    await sleep(500);
+    check((await warned()) === '', 'no warning: the journal has room', await warned());
+    const journal = await a.evaluate(() => window.VorndaleStorage.readLog('Saves/keys.journal'));
+    check(typeof journal === 'string' && (journal.match(/\nk /g) || []).length === 4,
+          'every key is in the journal', String(journal).slice(0, 300));
+    // A tab that crashes loses nothing: the keys come back from IndexedDB.
+    const session = await a.createCDPSession();
+    await session.send('Page.crash').catch(() => {});
+    await a.close().catch(() => {});
+    const b = await openTab(context);
+    // Room in localStorage again, for the journal the world goes on with.
+    await b.evaluate(() => {
+      for (const key of Object.keys(localStorage))
+        if (key.startsWith('filler')) localStorage.removeItem(key);
+    });
+    await b.keyboard.press('Enter');
+    check(await waitFor(b, '-keys-'), 'the world is listed', await screen(b));
+    await b.keyboard.press('Enter');
+    check(await waitFor(b, 'Keys of play recovered from the journal: 4', 30000), 'every key is recovered',
+          await screen(b));
+    await b.keyboard.press('Space');
+    check(await waitFor(b, 'Walking mode'), 'and play goes on', await screen(b));
+    // With no room anywhere (localStorage full again, and IndexedDB refusing
+    // every write as a full storage does: Chromium's quota lets small
+    // writes through), the journal's warning.
+    await b.evaluate(() => {
+      window.testPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function() {
+        throw new DOMException('The storage is full', 'QuotaExceededError');
+      };
+      for (const size of [256 * 1024, 4096, 64, 1]) {
+        const value = 'y'.repeat(size);
+        try {
+          for (let i = 0;; ++i) localStorage.setItem('more' + size + '-' + i, value);
+        } catch (e) {
+          // Full at this size.
+        }
+      }
+    });
+    const warnedB = () => b.evaluate(() => document.getElementById('warning').textContent);
     let warning = '';
-    for (let i = 0; i < 100 && !(warning = await warned()); ++i) await sleep(50);
-    check(
-        warning.startsWith('The journal of keys cannot be written:'), 'the page says the journal cannot be written',
-        warning);
-    check(
-        (await screen(a)).includes('The journal of keys cannot be written'),
-        'and so does the terminal, whose last row names it', await screen(a));
-    await a.evaluate((items) => {
-      for (let i = 0; i < items; ++i) localStorage.removeItem('filler' + i);
-    }, filled);
-    await a.keyboard.press('L');
-    for (let i = 0; i < 100 && (await warned()); ++i) await sleep(50);
-    check((await warned()) === '', 'with room again the warning goes');
+    for (let step = 0; step < 40 && !(warning = await warnedB()); ++step) {
+      await b.keyboard.press(step % 2 ? 'K' : 'L');
+      await sleep(100);
+    }
+    check(warning.startsWith('The journal of keys cannot be written:'),
+          'the page says the journal cannot be written', warning);
+    check((await screen(b)).includes('The journal of keys cannot be written'),
+          'and so does the terminal, whose last row names it', await screen(b));
+    await b.evaluate(() => {
+      IDBObjectStore.prototype.put = window.testPut;
+      for (const key of Object.keys(localStorage))
+        if (key.startsWith('filler') || key.startsWith('more')) localStorage.removeItem(key);
+    });
+    await b.keyboard.press('L');
+    for (let i = 0; i < 100 && (await warnedB()); ++i) await sleep(50);
+    check((await warnedB()) === '', 'with room again the warning goes');
   },
 
   async 'a world downloaded during play holds the play so far'(context) {

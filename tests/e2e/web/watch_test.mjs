@@ -35,6 +35,18 @@ const damaged = fs.readFileSync(path.join(library, 'session.recording'), 'latin1
 fs.writeFileSync(path.join(site, 'recordings/damaged.recording'), damaged, 'latin1');
 
 // The column the header shows ("X: 12"), or ''.
+// The page's logs of the worlds (journals and recordings) with their
+// lengths, and localStorage's items of the worlds: run in the page.
+async function storedLogs() {
+  const logs = [];
+  for (const suffix of ['.journal', '.recording'])
+    for (const name of await window.VorndaleStorage.logNames(suffix))
+      logs.push(name + ':' + ((await window.VorndaleStorage.readLog(name)) || '').length);
+  const items = Object.keys(localStorage).filter((k) => k.includes('Saves/')).sort()
+                    .map((k) => k + ':' + localStorage.getItem(k).length);
+  return logs.concat(items).join();
+}
+
 async function column(page) {
   const match = /X: (-?\d+)/.exec(await screen(page));
   return match ? match[1] : '';
@@ -109,16 +121,18 @@ try {
     check(dialog.open && dialog.focus && dialog.world === 'Watch paced', 'the Watch dialog takes the keyboard',
           JSON.stringify(dialog));
     await page.click('#download-recording');
+    // The recording is read from the page's storage first.
+    await page.waitForFunction(() => document.getElementById('watch-message').textContent !== '', { timeout: 5000 })
+        .catch(() => {});
     const downloaded = await page.evaluate(async () => ({
       message: document.getElementById('watch-message').textContent,
       bytes: window.vorndaleDownloaded ? await window.vorndaleDownloaded.text() : '',
-      stored: localStorage.getItem('vorndale:Saves/paced.recording'),
+      stored: await window.VorndaleStorage.readLog('Saves/paced.recording'),
     }));
     check(downloaded.message === 'Downloaded the recording of paced.' && downloaded.bytes === downloaded.stored &&
           downloaded.bytes.startsWith('vorndale recording 1\n'), 'the world\'s recording is downloaded as kept',
           JSON.stringify(downloaded).slice(0, 300));
-    const savesBefore = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('Saves/')).sort()
-                                                      .map((k) => k + ':' + localStorage.getItem(k).length).join());
+    const savesBefore = await page.evaluate(storedLogs);
 
     await Promise.all([page.waitForNavigation(), page.click('#watch-world')]);
     check(await waitFor(page, 'Walking mode', 15000), 'the world\'s history plays', await screen(page));
@@ -142,8 +156,7 @@ try {
     check(await page.evaluate(() => location.search) === '?watch=chosen', 'the last frame stays until a key');
     await page.keyboard.press('q');
     check(await backToGame(page), 'q goes back to the game', await screen(page));
-    const savesAfter = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('Saves/')).sort()
-                                                     .map((k) => k + ':' + localStorage.getItem(k).length).join());
+    const savesAfter = await page.evaluate(storedLogs);
     check(savesAfter === savesBefore, 'watching wrote nothing of the player\'s', `${savesBefore}\n${savesAfter}`);
     await page.close();
   }
