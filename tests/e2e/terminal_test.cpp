@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -567,6 +568,74 @@ TEST(EndToEnd, AnyNumberOfKeysTheGameIgnoresLeavesItWhereItWas) {
         pressAll(session);
         EXPECT_FALSE(std::filesystem::exists("status")) << "the game ended in the main menu after play";
     }
+}
+
+TEST(EndToEnd, RandomKeysAndBytesNeverEndTheGameAndItsRecordingGivesTheWorld) {
+    // Whatever a keyboard sends, a paste or a noisy line: letters, keys of
+    // play, arrows and function keys with every modifier, Alt+letter,
+    // control bytes, bytes of 128 and above, bursts of them. Left out: a
+    // lone Escape (it leaves the world, as it should), and the bytes the
+    // terminal itself takes (Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S, Ctrl-Q).
+    ScratchDirectory scratch(true);
+    TerminalSession session("sh -c 'echo $$ > pid; exec " + binary + " --autosave 1'; echo $? > status", 100,
+                            45);
+    ASSERT_EQ(createWorld(session, "fuzz", "200"), "");
+    const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::string> sequences = {
+        "1b5b41", "1b5b42", "1b5b43",     "1b5b44",     "1b5b313b3543", "1b5b313b3244", "1b5b313b3341",
+        "1b4f50", "1b4f51", "1b5b31357e", "1b5b32347e", "1b5b323b357e", "1b5b5a",       "1b4f75",
+        "1b5b45", "1b5b48", "1b5b46",     "1b5b357e",   "1b5b367e",     "1b64",         "1b78",
+        "1b5b",   "1b4f",   "1b1b",       "1b5b3f"};
+    const std::string play = "adwsLKEZTRlkezr?";
+    const std::vector<int> controls = {0,  1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                       15, 16, 18, 20, 21, 22, 23, 24, 25, 29, 30, 31, 127};
+    const auto hex = [](int byte) {
+        static const char digits[] = "0123456789abcdef";
+        return std::string{digits[(byte >> 4) & 15], digits[byte & 15]};
+    };
+    const auto key = [&]() -> std::string {
+        const int kind = static_cast<int>(random() % 100);
+        if (kind < 30) return hex(32 + static_cast<int>(random() % 95));
+        if (kind < 55) return hex(static_cast<unsigned char>(play[random() % play.size()]));
+        if (kind < 72) return sequences[random() % sequences.size()];
+        if (kind < 82) return hex(controls[random() % controls.size()]);
+        if (kind < 90) return hex(128 + static_cast<int>(random() % 128));
+        std::string burst;
+        for (int i = 0; i < 2 + static_cast<int>(random() % 6); ++i)
+            burst += hex(32 + static_cast<int>(random() % 95));
+        return burst;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int sent = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string bytes = key();
+        for (std::size_t at = 2; at < bytes.size(); at += 3) bytes.insert(at, " ");
+        session.send("-H " + bytes);
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 20));
+        if (sent % 50 == 0) {
+            ASSERT_FALSE(std::filesystem::exists("status")) << "ended after " << sent << " keys";
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(std::filesystem::exists("status")) << "ended after " << sent << " keys:\n"
+                                                    << session.screen();
+    // Ended from wherever play stands (a prompt, the inventory, the help):
+    // saved as Escape saves.
+    runCommand("kill -TERM $(cat pid)");
+    EXPECT_EQ(waitForFile("status", 30000), "143");
+    EXPECT_EQ(
+        runCommand("'" + binary + "' --replay Saves/fuzz.recording --to-save replayed.txtsave 2>&1; echo $?"),
+        "0\n");
+    EXPECT_TRUE(scratch.read("replayed.txtsave") == scratch.read("Saves/fuzz.txtsave"))
+        << "the recording does not give the saved world";
+    const std::string recording = scratch.read("Saves/fuzz.recording");
+    int played = 0;
+    for (auto at = recording.find("\nk "); at != std::string::npos; at = recording.find("\nk ", at + 1))
+        ++played;
+    EXPECT_GT(played, 20) << "the keys were played, not only sent";
 }
 
 // The row in the header line "X: 36  Y:97".
