@@ -588,7 +588,8 @@ TEST(EndToEnd, RandomKeysAndBytesNeverEndTheGameAndItsRecordingGivesTheWorld) {
         "1b4f50", "1b4f51", "1b5b31357e", "1b5b32347e", "1b5b323b357e", "1b5b5a",       "1b4f75",
         "1b5b45", "1b5b48", "1b5b46",     "1b5b357e",   "1b5b367e",     "1b64",         "1b78",
         "1b5b",   "1b4f",   "1b1b",       "1b5b3f"};
-    const std::string play = "adwsLKEZTRlkezr?";
+    // Enter among them, or a prompt (T, R) would hold most of the keys.
+    const std::string play = "adwsLKEZTRlkezr?\r\r";
     const std::vector<int> controls = {0,  1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                        15, 16, 18, 20, 21, 22, 23, 24, 25, 29, 30, 31, 127};
     const auto hex = [](int byte) {
@@ -633,8 +634,9 @@ TEST(EndToEnd, RandomKeysAndBytesNeverEndTheGameAndItsRecordingGivesTheWorld) {
         << "the recording does not give the saved world";
     const std::string recording = scratch.read("Saves/fuzz.recording");
     int played = 0;
-    for (auto at = recording.find("\nk "); at != std::string::npos; at = recording.find("\nk ", at + 1))
-        ++played;
+    for (const char* entry : {"\nk ", "\nl "})
+        for (auto at = recording.find(entry); at != std::string::npos; at = recording.find(entry, at + 1))
+            ++played;
     EXPECT_GT(played, 20) << "the keys were played, not only sent";
 }
 
