@@ -14,7 +14,6 @@
 #include "persistence/grid_encoder.h"
 
 #include "core/blocks.h"
-#include "persistence/row_blocks.h"
 #include "platform/processors.h"
 #include "platform/progress_count.h"
 
@@ -133,7 +132,6 @@ std::uint32_t continuingSimd(const BlockId* column, const BlockId* previous) {
     }
     return mask;
 }
-constexpr bool simdBuilt = true;
 #elif defined(__wasm_simd128__)
 std::uint32_t continuingSimd(const BlockId* column, const BlockId* previous) {
     const v128_t border = wasm_i16x8_splat(worldBorderId);
@@ -153,12 +151,10 @@ std::uint32_t continuingSimd(const BlockId* column, const BlockId* previous) {
     }
     return mask;
 }
-constexpr bool simdBuilt = true;
 #else
 std::uint32_t continuingSimd(const BlockId* column, const BlockId* previous) {
     return continuingScalar(column, previous);
 }
-constexpr bool simdBuilt = false;
 #endif
 
 // Where a stretch of a block's columns begins and ends. A stretch that
@@ -331,10 +327,6 @@ void gridBlockRowsOf(int index, int& top, int& skip) {
     skip = index * gridBlockRows - top;
 }
 
-bool gridEncoderHasSimd() {
-    return simdBuilt;
-}
-
 bool encodeGridBlock(Map map, int Xsize, int index, GridBlock& block, std::string_view lineEnd, bool simd) {
     gridBlockRowsOf(index, block.top, block.skip);
     block.clear();
@@ -347,10 +339,35 @@ std::size_t gridBlockBudget(int Xsize) {
     return (std::size_t{1} << 20) + 24 * static_cast<std::size_t>(std::max(Xsize, 0));
 }
 
-std::size_t writeToken(char* out, int value) {
-    const auto end = std::to_chars(out, out + 12, value).ptr;
-    *end = ' ';
-    return static_cast<std::size_t>(end + 1 - out);
+void appendToken(std::string& out, int value) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    *result.ptr = ' ';
+    out.append(digits, result.ptr + 1);
+}
+
+std::size_t saveWorkingBytes(int Xsize) {
+    return gridEncoderWorkingBytes(Xsize, gridEncoderThreads()) + saveFlushBytes * 2;
+}
+
+bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std::string& out,
+                        std::size_t flushBytes, const std::function<bool(std::string&)>& flush) {
+    if (y < 0 || y >= Ysize || Xsize < 1) std::abort();
+    char run[tokenRoom];
+    BlockId key = map[0][y];
+    int start = 0;
+    for (int x = 1; x < Xsize; ++x) {
+        const BlockId id = map[x][y];
+        if (id == key && !special(key)) continue;
+        out.append(run, writeRun(run, key, x - start));
+        key = id;
+        start = x;
+        if (out.size() >= flushBytes && !flush(out)) return false;
+    }
+    out.append(run, writeRun(run, key, Xsize - start));
+    out += "-1000";
+    out += lineEnd;
+    return true;
 }
 
 int gridEncoderThreads() {

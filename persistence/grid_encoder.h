@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,9 +76,6 @@ class GridBlock {
 constexpr int gridBlockCount = (Ysize + gridBlockRows - 1) / gridBlockRows;
 void gridBlockRowsOf(int index, int& top, int& skip);
 
-// Whether this build compares columns with SIMD (SSE2, WebAssembly SIMD).
-bool gridEncoderHasSimd();
-
 // The row lines of block `index` (runs, then -1000 and `lineEnd`), read from
 // the grid once, column by column in memory order, into the room the block
 // has reserved. False when the text would not fit (rows of many short runs
@@ -117,6 +115,23 @@ std::size_t gridEncoderWorkingBytes(int Xsize, int threads);
 // buffers of this size are taken for a save.
 std::size_t gridBlockBudget(int Xsize);
 
-// A number in decimal and the space that follows every token of a save file,
-// written at `out`; returns how many bytes.
-std::size_t writeToken(char* out, int value);
+// A save's text goes to the file whenever this much has been formatted:
+// enough that writes are few (under 300 for a million columns), small beside
+// the grid of a world of 100,000 columns, whose save should need at most a
+// tenth of the grid's memory on top of it.
+constexpr std::size_t saveFlushBytes = std::size_t{1} << 18;
+
+// A number in decimal and the space that follows every token of a save file.
+void appendToken(std::string& out, int value);
+
+// What saving needs beside the grid, at most: two blocks of row texts
+// (gridEncoderWorkingBytes), the helpers' stacks and the buffer the texts
+// are written out of.
+std::size_t saveWorkingBytes(int Xsize);
+
+// Grid row y as its row line, appended to `out`, which is handed to `flush`
+// whenever it reaches `flushBytes`; for rows of more short runs than a
+// block of the grid encoder may hold. Reads across the grid (slow); false
+// when `flush` fails.
+bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std::string& out,
+                        std::size_t flushBytes, const std::function<bool(std::string&)>& flush);

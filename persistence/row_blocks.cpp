@@ -8,32 +8,14 @@
 #include "persistence/row_blocks.h"
 
 #include "core/blocks.h"
-#include "persistence/grid_encoder.h"
 #include "platform/row_buffers.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 namespace {
-
-// A run's key: its id, or for the world border and bedrock, which are written
-// one token a cell, a value no cell holds, so that no cell continues them.
-int runKey(BlockId id) {
-    return id == worldBorderId || id == bedrockId ? 0x10000 + id : id;
-}
-
-void appendRun(std::string& out, int key, int length) {
-    if (key >= 0x10000) {
-        appendToken(out, key - 0x10000);
-        return;
-    }
-    appendToken(out, key);
-    appendToken(out, length);
-}
 
 // Eight cells of eight rows (from x on) into eight columns, from row
 // `offset` down: an 8x8 transpose in three rounds of interleaving, in the
@@ -91,36 +73,6 @@ void transposeEight(const BlockId* const* rows, int x, const Map columns, int of
 }
 
 } // namespace
-
-void appendToken(std::string& out, int value) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    *result.ptr = ' ';
-    out.append(digits, result.ptr + 1);
-}
-
-std::size_t saveWorkingBytes(int Xsize) {
-    return gridEncoderWorkingBytes(Xsize, gridEncoderThreads()) + saveFlushBytes * 2;
-}
-
-bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std::string& out,
-                        std::size_t flushBytes, const std::function<bool(std::string&)>& flush) {
-    if (y < 0 || y >= Ysize || Xsize < 1) std::abort();
-    int key = runKey(map[0][y]);
-    int start = 0;
-    for (int x = 1; x < Xsize; ++x) {
-        const BlockId id = map[x][y];
-        if (id == key) continue;
-        appendRun(out, key, x - start);
-        key = runKey(id);
-        start = x;
-        if (out.size() >= flushBytes && !flush(out)) return false;
-    }
-    appendRun(out, key, Xsize - start);
-    out += "-1000";
-    out += lineEnd;
-    return true;
-}
 
 namespace {
 

@@ -7,31 +7,8 @@
 #include "core/game_state.h"
 
 #include <array>
-#include <functional>
-#include <string>
 #include <thread>
 #include <vector>
-
-// A save's text goes to the file whenever this much has been formatted:
-// enough that writes are few (under 300 for a million columns), small beside
-// the grid of a world of 100,000 columns, whose save should need at most a
-// tenth of the grid's memory on top of it.
-constexpr std::size_t saveFlushBytes = std::size_t{1} << 18;
-
-// A number in decimal and the space that follows every token of a save file.
-void appendToken(std::string& out, int value);
-
-// What saving needs beside the grid, at most: two blocks of row texts
-// (grid_encoder.h), the helpers' stacks and the buffer the texts are
-// written out of.
-std::size_t saveWorkingBytes(int Xsize);
-
-// Grid row y as its row line, appended to `out`, which is handed to `flush`
-// whenever it reaches `flushBytes`; for rows of more short runs than a
-// block of the grid encoder may hold. Reads across the grid (slow); false
-// when `flush` fails.
-bool encodeRowStreaming(Map map, int Xsize, int y, std::string_view lineEnd, std::string& out,
-                        std::size_t flushBytes, const std::function<bool(std::string&)>& flush);
 
 // The rows of a block being read, straight from the system: pages are mapped
 // as they are first written, so a file whose rows reach only a few columns
