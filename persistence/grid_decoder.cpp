@@ -1,4 +1,5 @@
-// Threads. A grid is decoded by the loading thread (share 0), up to three
+// The rules every thread of the game keeps: docs/architecture.md, "Threads".
+// Here: a grid is decoded by the loading thread (share 0), up to three
 // helpers (shares 1 to 3) and a thread that hashes the file, all joined
 // before decodeRegularGrid returns, whatever ends it, so no thread of it is
 // alive when an autosave forks.

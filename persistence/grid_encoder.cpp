@@ -1,4 +1,5 @@
-// Threads. A save is encoded by the saving thread and up to four helpers
+// The rules every thread of the game keeps: docs/architecture.md, "Threads".
+// Here: a save is encoded by the saving thread and up to four helpers
 // (gridEncoderThreads), all joined before encodeGrid returns, whatever ends
 // it, so no thread of it is alive when an autosave forks.
 // - The grid is only read, by every thread.

@@ -1,4 +1,5 @@
-// Threads. A full pool of runs is moved into the grid by a copier thread
+// The rules every thread of the game keeps: docs/architecture.md, "Threads".
+// Here: a full pool of runs is moved into the grid by a copier thread
 // while the reading thread fills the other pool. The copier reads only the
 // full pool and the rows it holds (rows before `pending_`) and writes only
 // their cells of the grid; the reading thread touches neither until it has
