@@ -31,11 +31,8 @@ struct ConsoleState {
     std::int64_t lastFlush = 0;
     std::function<void()> idleWork;
     std::function<void()> escapeWork;
-    // What is to be said with the next narration.
-    std::string narrationNotes;
     int idleInterval = 0;
     bool inIdleWork = false;
-    ConsoleSaveRequest saveRequest = ConsoleSaveRequest::None;
     InputRecorder* recorder = nullptr;
 };
 
@@ -335,19 +332,6 @@ void runConsoleEscapeWork() {
     if (console.escapeWork && !console.terminating) console.escapeWork();
 }
 
-void requestConsoleSave(ConsoleSaveRequest request) {
-    ConsoleSaveRequest& pending = state().saveRequest;
-    if (request == ConsoleSaveRequest::Answered || pending == ConsoleSaveRequest::None) pending = request;
-}
-
-ConsoleSaveRequest takeConsoleSaveRequest() {
-    return std::exchange(state().saveRequest, ConsoleSaveRequest::None);
-}
-
-void answerConsoleSaveRequest(const std::string& failure) {
-    if (state().backend) state().backend->saveAnswered(failure);
-}
-
 void setConsoleWarning(const std::string& text, int row) {
     ScreenModel& model = state().model;
     if (model.warningText == text && model.warningRow == row) return;
@@ -401,26 +385,6 @@ void SetConsoleFontSize(int size) {
     // this font (a console keeps its rows and columns when the font changes,
     // so the window would be placed first and then resized).
     if (console.backend) console.backend->setFontSize(size);
-}
-
-void setConsolePlayExtent(int columns, int rows) {
-    if (state().backend) state().backend->setPlayExtent(columns, rows);
-}
-
-void addConsoleNarrationNote(const std::string& note) {
-    std::string& notes = state().narrationNotes;
-    notes += note;
-    notes += ". ";
-}
-
-void narrateConsole(const std::string& text) {
-    ConsoleState& console = state();
-    if (console.backend) console.backend->narrate(console.narrationNotes + text);
-    console.narrationNotes.clear();
-}
-
-void setConsoleLanguage(const std::string& language) {
-    if (state().backend) state().backend->setLanguage(language);
 }
 
 void SetConsolePosition(int x, int y, int width, int height) {

@@ -62,10 +62,6 @@ class ConsoleBackend {
     // the window), where the platform has a font of its own (the Windows
     // console); a terminal's size is its own.
     virtual void setFontSize(int) {}
-    // How large the play screen is at the play font (0 x 0: it follows the
-    // terminal's size), where the platform picks its font to fit it (the
-    // browser page).
-    virtual void setPlayExtent(int, int) {}
     // Where the console window stands and how large it is, in pixels, where
     // the platform has such a window (the Windows console).
     virtual void placeWindow(int, int, int, int) {}
@@ -75,14 +71,6 @@ class ConsoleBackend {
     // A whole typed line, where the backend hands lines rather than keys (a
     // replay); nothing where lines are typed key by key.
     virtual std::optional<std::string> readLine() { return std::nullopt; }
-    // The answer to a save the backend asked for (requestConsoleSave).
-    virtual void saveAnswered(const std::string&) {}
-    // The language the game speaks (a language file's name), where the
-    // platform says it of its own (the browser page, for screen readers).
-    virtual void setLanguage(const std::string&) {}
-    // What a screen reader says after a key of play, where the platform has
-    // one to tell (the browser page's live region).
-    virtual void narrate(const std::string&) {}
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -123,19 +111,6 @@ void runConsoleIdleWork();
 void setConsoleEscapeWork(std::function<void()> work);
 // Called by a backend that has an Escape and waits to see what follows it.
 void runConsoleEscapeWork();
-// A backend asks for the open world to be saved at the next autosave tick,
-// between keys of play: `Soon` where the program may be ended soon without a
-// signal (a web page being hidden), whatever the interval; `Answered` where
-// the page wants the world's file to hold all play so far (to download it),
-// even with autosaves off, and is told when it does (answerConsoleSaveRequest).
-// Taking the request clears it; an answered one outranks the other.
-enum class ConsoleSaveRequest { None, Soon, Answered };
-void requestConsoleSave(ConsoleSaveRequest request = ConsoleSaveRequest::Soon);
-ConsoleSaveRequest takeConsoleSaveRequest();
-// The answer to an `Answered` request: empty when the world's file holds all
-// play so far, otherwise why it could not be saved.
-void answerConsoleSaveRequest(const std::string& failure);
-
 // A warning about saving (a failed autosave, a journal that cannot be
 // written) and the row it stands in, or an empty text when none holds. A
 // terminal too small for that row names it in its notice; the page also
@@ -153,17 +128,6 @@ void SetConsoleFontSize(int size);
 void setTerminalNoticeTexts(const std::string& tooSmall, const std::string& has,
                             const std::string& smallerViewDistance);
 void SetConsolePosition(int x, int y, int width, int height);
-// The play screen's columns and rows at the play font, or 0 x 0 when the
-// view distance follows the terminal; a backend that picks its font (the
-// browser page) sizes it to show this whole.
-void setConsolePlayExtent(int columns, int rows);
-// The language the game speaks now (a language file's name).
-void setConsoleLanguage(const std::string& language);
-// For a screen reader: what happened during a key of play (a block mined)
-// joins what is said after it; narrateConsole says it all, and forgets the
-// notes.
-void addConsoleNarrationNote(const std::string& note);
-void narrateConsole(const std::string& text);
 int consoleFontSize();
 // How many rows and columns the player's terminal shows now (at most the
 // model's size).

@@ -3,6 +3,7 @@
 #include "console/attributes.h"
 #include "console/console.h"
 #include "console/loading_screen.h"
+#include "console/page_channel.h"
 #include "console/text_width.h"
 #include "console/world_view.h"
 #include "core/command_line.h"
@@ -40,13 +41,13 @@ namespace {
 // browser page); none while the view distance follows the terminal.
 void tellPlayExtent(const GameState& s) {
     // And the language, which Settings may have changed.
-    setConsoleLanguage(s.language);
+    tellPageLanguage(s.language);
     if (s.viewDistanceFit) {
-        setConsolePlayExtent(0, 0);
+        tellPagePlayExtent(0, 0);
         return;
     }
     const FrameExtent frame = playFrameExtent(s.viewDistance);
-    setConsolePlayExtent(frame.columns, frame.rows);
+    tellPagePlayExtent(frame.columns, frame.rows);
 }
 
 // A failed autosave, or a journal of keys that cannot be written, is said
@@ -125,8 +126,8 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
                  world.biomes());
             session.afterKey();
             if (s.running)
-                narrateConsole(playNarration(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.wasdmode,
-                                             s.inventory, s.chosenSlot));
+                narratePlay(playNarration(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.wasdmode,
+                                          s.inventory, s.chosenSlot));
         }
     } catch (...) {
         stop();

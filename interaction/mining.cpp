@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/page_channel.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
 
@@ -109,5 +110,5 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     }
     blankMessageRows(viewDistance);
     // The message the rows held, for a screen reader.
-    addConsoleNarrationNote(text[textEntry::miningLabel] + ' ' + row.name);
+    addNarrationNote(text[textEntry::miningLabel] + ' ' + row.name);
 }

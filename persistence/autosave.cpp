@@ -1,6 +1,7 @@
 #include "persistence/autosave.h"
 
 #include "console/console.h"
+#include "console/page_channel.h"
 #include "platform/files.h"
 
 #include <utility>
@@ -27,7 +28,7 @@ void settle(Autosave& autosave, BackgroundJobState state, const std::string& fai
     case BackgroundJobState::Running:
         return;
     }
-    if (std::exchange(autosave.answerWanted, false)) answerConsoleSaveRequest(autosave.failure);
+    if (std::exchange(autosave.answerWanted, false)) answerPageSave(autosave.failure);
 }
 
 void collect(Autosave& autosave, bool wait = false) {
@@ -44,7 +45,7 @@ void start(Autosave& autosave, const AutosaveWork& save) {
     // A forked copy lets go of the terminal, which stays the game's.
     if (startBackgroundJob(autosave.job, save, error, forgetConsoleBackend)) return;
     autosave.failure = error;
-    if (std::exchange(autosave.answerWanted, false)) answerConsoleSaveRequest(error);
+    if (std::exchange(autosave.answerWanted, false)) answerPageSave(error);
 }
 
 } // namespace
@@ -70,10 +71,10 @@ void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     // first save of a new world among them).
     const bool unsaved =
         autosave.changes != autosave.savedChanges || !autosave.failure.empty() || !autosave.worldSaved;
-    const ConsoleSaveRequest request = takeConsoleSaveRequest();
-    if (request == ConsoleSaveRequest::Answered) {
+    const PageSaveRequest request = takePageSaveRequest();
+    if (request == PageSaveRequest::Answered) {
         if (!unsaved) {
-            answerConsoleSaveRequest({});
+            answerPageSave({});
             return;
         }
         autosave.answerWanted = true;
@@ -85,8 +86,7 @@ void autosaveTick(Autosave& autosave, const AutosaveWork& save) {
     if (autosave.intervalMs <= 0 || !unsaved) return;
     // The console may ask for a save at once (a web page being hidden, which
     // may be closed next).
-    if (request != ConsoleSaveRequest::Soon &&
-        consoleMilliseconds() - autosave.lastStart < autosave.intervalMs)
+    if (request != PageSaveRequest::Soon && consoleMilliseconds() - autosave.lastStart < autosave.intervalMs)
         return;
     autosaveNow(autosave, save);
 }

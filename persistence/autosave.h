@@ -47,7 +47,7 @@ void autosaveNow(Autosave& autosave, const AutosaveWork& save);
 // Collects a finished autosave, and starts one when an interval has passed
 // since the last and something changed that no good autosave holds (a failed
 // one is tried again at every interval), or when the console asks for one
-// (requestConsoleSave): at once where it may be ended soon; and where it
+// (requestPageSave): at once where it may be ended soon; and where it
 // wants an answer even with autosaves off, answered as soon as the world's
 // file holds all play (at once when it does already). Never waits.
 void autosaveTick(Autosave& autosave, const AutosaveWork& save);

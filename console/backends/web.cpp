@@ -5,6 +5,7 @@
 // page stays alive while the game waits.
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/page_channel.h"
 #include "console/terminal_frame.h"
 #include "console/world_view.h"
 
@@ -86,6 +87,13 @@ std::vector<unsigned char> escapeKey(const std::string& chunk) {
 
 class WebBackend : public ConsoleBackend {
   public:
+    WebBackend() {
+        listenAsPage([this](const PageNotice& notice) { hear(notice); });
+    }
+    ~WebBackend() override { listenAsPage({}); }
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
     void present(const ScreenModel& model, int fontSize) override {
         // A warning about saving stands beside the game too, whatever the
         // page's size.
@@ -144,8 +152,7 @@ class WebBackend : public ConsoleBackend {
             if (kind == eventHidden || kind == eventSave) {
                 // The page may be closed next, or wants the world's file
                 // (a download): the world is saved now.
-                requestConsoleSave(kind == eventSave ? ConsoleSaveRequest::Answered
-                                                     : ConsoleSaveRequest::Soon);
+                requestPageSave(kind == eventSave ? PageSaveRequest::Answered : PageSaveRequest::Soon);
                 runConsoleIdleWork();
                 continue;
             }
@@ -178,26 +185,34 @@ class WebBackend : public ConsoleBackend {
         fontSize_ = size;
         fitFont();
     }
-    void narrate(const std::string& text) override { webNarrate(text.c_str()); }
 
-    void setLanguage(const std::string& language) override {
-        if (language == language_) return;
-        language_ = language;
-        webLanguage(language.c_str());
-    }
-
-    void setPlayExtent(int columns, int rows) override {
-        if (columns == playColumns_ && rows == playRows_) return;
-        playColumns_ = columns;
-        playRows_ = rows;
-        fitFont();
+    // What the game tells the page beside the console (page_channel.h).
+    void hear(const PageNotice& notice) {
+        switch (notice.kind) {
+        case PageNotice::Kind::Narration:
+            webNarrate(notice.text.c_str());
+            break;
+        case PageNotice::Kind::SaveAnswer:
+            webSaveAnswered(notice.text.c_str());
+            break;
+        case PageNotice::Kind::Language:
+            if (notice.text == language_) return;
+            language_ = notice.text;
+            webLanguage(language_.c_str());
+            break;
+        case PageNotice::Kind::PlayExtent:
+            if (notice.columns == playColumns_ && notice.rows == playRows_) return;
+            playColumns_ = notice.columns;
+            playRows_ = notice.rows;
+            fitFont();
+            break;
+        }
     }
 
     void sleep(int milliseconds) override { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
     std::int64_t milliseconds() override { return static_cast<std::int64_t>(emscripten_get_now()); }
     int terminalRows() override { return webRows(); }
     int terminalColumns() override { return webColumns(); }
-    void saveAnswered(const std::string& failure) override { webSaveAnswered(failure.c_str()); }
     void discardTypeAhead() override {
         pending_.clear();
         webDiscardKeys();

@@ -21,7 +21,7 @@ struct ConsoleRecord {
     int clears = 0;
     // When the backend was handed a changed model, by the console's clock.
     std::vector<std::int64_t> presents;
-    // The answers to saves asked for (requestConsoleSave): empty, or why
+    // The answers to saves asked for (requestPageSave): empty, or why
     // the save failed.
     std::vector<std::string> saveAnswers;
     // What a screen reader was given to say, and the languages the game said

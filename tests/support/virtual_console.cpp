@@ -1,5 +1,7 @@
 #include "virtual_console.h"
 
+#include "console/page_channel.h"
+
 #include <cstdlib>
 #include <numeric>
 #include <utility>
@@ -41,9 +43,6 @@ class ScriptedBackend : public ConsoleBackend {
     }
     int terminalRows() override { return rows; }
     int terminalColumns() override { return columns; }
-    void saveAnswered(const std::string& failure) override { calls.saveAnswers.push_back(failure); }
-    void narrate(const std::string& text) override { calls.narrations.push_back(text); }
-    void setLanguage(const std::string& language) override { calls.languages.push_back(language); }
 
     std::deque<std::vector<unsigned char>> presses;
     std::int64_t clock = 0;
@@ -71,10 +70,27 @@ VirtualConsole::VirtualConsole(std::string_view keys) {
     auto backend = std::make_unique<ScriptedBackend>();
     activeScript = backend.get();
     startConsole(std::move(backend));
+    // The virtual console is a page too: what the game tells one is kept.
+    listenAsPage([](const PageNotice& notice) {
+        switch (notice.kind) {
+        case PageNotice::Kind::SaveAnswer:
+            calls.saveAnswers.push_back(notice.text);
+            break;
+        case PageNotice::Kind::Narration:
+            calls.narrations.push_back(notice.text);
+            break;
+        case PageNotice::Kind::Language:
+            calls.languages.push_back(notice.text);
+            break;
+        case PageNotice::Kind::PlayExtent:
+            break;
+        }
+    });
     press(keys);
 }
 
 VirtualConsole::~VirtualConsole() {
+    listenAsPage({});
     stopConsole();
     activeScript = nullptr;
 }

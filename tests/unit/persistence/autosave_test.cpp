@@ -1,6 +1,7 @@
 // Autosaves: in the background while play goes on, after an interval with
 // changes, retried after a failure, answered when the page asks, and stopped
 // by the leaving save.
+#include "console/page_channel.h"
 #include "core/command_line.h"
 #include "menus/new_world.h"
 #include "persistence/autosave.h"
@@ -129,7 +130,7 @@ TEST(Autosave, ASaveAskedForWithAnAnswerIsAnsweredWhenTheFileHoldsThePlay) {
     const AutosaveWork work = open.work("asked");
     const std::vector<std::string>& answers = consoleRecord().saveAnswers;
     // Nothing since the last save: the file holds it all already.
-    requestConsoleSave(ConsoleSaveRequest::Answered);
+    requestPageSave(PageSaveRequest::Answered);
     autosaveTick(autosave, work);
     EXPECT_FALSE(autosave.job.running());
     EXPECT_EQ(answers, std::vector<std::string>{""});
@@ -141,7 +142,7 @@ TEST(Autosave, ASaveAskedForWithAnAnswerIsAnsweredWhenTheFileHoldsThePlay) {
             ++autosave.changes;
         else
             autosave.worldSaved = false;
-        requestConsoleSave(ConsoleSaveRequest::Answered);
+        requestPageSave(PageSaveRequest::Answered);
         autosaveTick(autosave, work);
         EXPECT_EQ(answers.size(), 1u) << "not before the file is written";
         ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
@@ -155,13 +156,13 @@ TEST(Autosave, ASaveAskedForWithAnAnswerIsAnsweredWhenTheFileHoldsThePlay) {
     fs::remove(savesListLockPath);
     fs::create_directory(savesListLockPath);
     ++autosave.changes;
-    requestConsoleSave(ConsoleSaveRequest::Answered);
+    requestPageSave(PageSaveRequest::Answered);
     autosaveTick(autosave, work);
     ASSERT_NO_FATAL_FAILURE(waitForAutosave(autosave, work));
     EXPECT_EQ(answers.back(), "Is a directory");
     // A request that only asks for a save soon still waits for autosaves.
     ++autosave.changes;
-    requestConsoleSave(ConsoleSaveRequest::Soon);
+    requestPageSave(PageSaveRequest::Soon);
     autosaveTick(autosave, work);
     EXPECT_FALSE(autosave.job.running());
 }
