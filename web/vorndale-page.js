@@ -5,16 +5,19 @@
 'use strict';
 
 (function () {
-  // The console's sixteen colours; the game also writes them as 24-bit
-  // colour, so they are exact whatever a theme says.
-  const palette = ['#000000', '#000080', '#008000', '#008080', '#800000', '#800080', '#808000', '#c0c0c0',
-                   '#808080', '#0000ff', '#00ff00', '#00ffff', '#ff0000', '#ff00ff', '#ffff00', '#ffffff'];
-  const names = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'yellow', 'white'];
-  const theme = { background: palette[0], foreground: palette[7], cursor: palette[7] };
-  names.forEach((name, i) => {
-    theme[name] = palette[[0, 4, 2, 6, 1, 5, 3, 7][i]];
-    theme['bright' + name[0].toUpperCase() + name.slice(1)] = palette[[0, 4, 2, 6, 1, 5, 3, 7][i] + 8];
-  });
+  // The terminal's theme from the game's sixteen colours, which the game
+  // hands over in the terminal's order (console/palette.h) as soon as it
+  // starts; it also writes them as 24-bit colour, so they are exact
+  // whatever a theme says.
+  function themeOf(palette) {
+    const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+    const theme = { background: palette[0], foreground: palette[7], cursor: palette[7] };
+    names.forEach((name, i) => {
+      theme[name] = palette[i];
+      theme['bright' + name[0].toUpperCase() + name.slice(1)] = palette[i + 8];
+    });
+    return theme;
+  }
 
   // The font before the game asks for one, and wherever the screen it asks
   // for does not fit at the smallest readable font.
@@ -23,7 +26,7 @@
   const smallestScreenshotFont = 5;
   const largestFont = 96;
   const term = new Terminal({ fontFamily: 'DejaVu Sans Mono, monospace', fontSize: defaultFont, scrollback: 100,
-                              theme, cursorBlink: false });
+                              cursorBlink: false });
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
   term.open(document.getElementById('terminal'));
@@ -703,6 +706,10 @@
         showTerminal();
         registerWorker();
         term.write(text);
+      },
+      // The game's sixteen colours, "#rrggbb" in the terminal's order.
+      palette(colours) {
+        term.options.theme = themeOf(colours.split(','));
       },
       // The answer to a save the page asked for: empty, or why it failed.
       saveAnswered(failure) {

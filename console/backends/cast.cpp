@@ -1,30 +1,13 @@
 #include "console/backends/cast.h"
 
 #include "console/attributes.h"
+#include "console/palette.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
 namespace {
-
-// The console's sixteen colours, by its own index (blue before red).
-constexpr std::array<std::uint32_t, 16> consoleRgb = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xc0c0c0,
-    0x808080, 0x0000ff, 0x00ff00, 0x00ffff, 0xff0000, 0xff00ff, 0xffff00, 0xffffff,
-};
-
-// The terminal's index of a console colour: red and blue change places.
-int terminalIndex(int console) {
-    static constexpr std::array<int, 8> order = {0, 4, 2, 6, 1, 5, 3, 7};
-    return order[static_cast<std::size_t>(console & 7)] + (console & 8);
-}
-
-std::string hexColour(std::uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
-    return text;
-}
 
 // The text as a JSON string's contents.
 std::string jsonEscaped(const std::string& text) {
@@ -48,14 +31,6 @@ std::string jsonEscaped(const std::string& text) {
 
 } // namespace
 
-std::vector<std::string> castPalette() {
-    std::vector<std::string> palette(16);
-    for (int console = 0; console < 16; ++console)
-        palette[static_cast<std::size_t>(terminalIndex(console))] =
-            hexColour(consoleRgb[static_cast<std::size_t>(console)]);
-    return palette;
-}
-
 CastBackend::CastBackend(std::vector<RecordedInput> inputs, std::vector<std::uint64_t> delays, int columns,
                          int rows)
     : ReplayBackend(std::move(inputs)), delays_(std::move(delays)), columns_(columns), rows_(rows) {}
@@ -77,8 +52,8 @@ std::optional<std::string> CastBackend::readLine() {
 void CastBackend::present(const ScreenModel& model, int fontSize) {
     composeTerminalFrame(model, fontSize, rows_, columns_, frame_);
     const std::string out = frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
-        const int fg = terminalIndex(attribute & 0x0F);
-        const int bg = terminalIndex((attribute >> 4) & 0x0F);
+        const int fg = terminalColourIndex(attribute & 0x0F);
+        const int bg = terminalColourIndex((attribute >> 4) & 0x0F);
         return "\x1b[0;" + std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8) + ';' +
                std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8) + 'm';
     });
@@ -90,7 +65,7 @@ void CastBackend::present(const ScreenModel& model, int fontSize) {
 
 std::string CastBackend::castText() const {
     std::string palette;
-    for (const std::string& colour : castPalette()) palette += (palette.empty() ? "" : ":") + colour;
+    for (const std::string& colour : terminalPalette()) palette += (palette.empty() ? "" : ":") + colour;
     // The cursor hidden and automatic wrap off, as the game's frames need.
     return "{\"version\": 2, \"width\": " + std::to_string(columns_) +
            ", \"height\": " + std::to_string(rows_) +

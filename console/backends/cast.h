@@ -39,8 +39,3 @@ class CastBackend : public ReplayBackend {
     std::vector<ScreenCell> shadow_;
     std::string events_;
 };
-
-// "#RRGGBB" of the sixteen console colours, in the terminal's own order
-// (black, red, green, yellow, blue, magenta, cyan, white, then the bright
-// ones), as an asciicast theme's palette lists them.
-std::vector<std::string> castPalette();

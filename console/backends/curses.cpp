@@ -1,5 +1,7 @@
 #include "console/backends/curses.h"
 
+#include "console/palette.h"
+#include "console/special_keys.h"
 #include "console/terminal_frame.h"
 
 #include <array>
@@ -336,8 +338,7 @@ void restoreAtExit() {
 } // namespace
 
 int cursesColour(int windowsColour, bool sixteenColours) {
-    const int base = ((windowsColour & 1) << 2) | (windowsColour & 2) | ((windowsColour & 4) >> 2);
-    return base + ((sixteenColours && (windowsColour & 8)) ? 8 : 0);
+    return terminalColourIndex(sixteenColours ? windowsColour : windowsColour & 7);
 }
 
 namespace {
@@ -373,33 +374,33 @@ TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
 std::vector<unsigned char> translateCursesKey(int key) {
     switch (key) {
     case KEY_UP:
-        return {224, 72};
+        return specialKeyPress(SpecialKey::Up);
     case KEY_DOWN:
-        return {224, 80};
+        return specialKeyPress(SpecialKey::Down);
     case KEY_LEFT:
-        return {224, 75};
+        return specialKeyPress(SpecialKey::Left);
     case KEY_RIGHT:
-        return {224, 77};
+        return specialKeyPress(SpecialKey::Right);
     case KEY_HOME:
-        return {224, 71};
+        return specialKeyPress(SpecialKey::Home);
     case KEY_END:
-        return {224, 79};
+        return specialKeyPress(SpecialKey::End);
     case KEY_PPAGE:
-        return {224, 73};
+        return specialKeyPress(SpecialKey::PageUp);
     case KEY_NPAGE:
-        return {224, 81};
+        return specialKeyPress(SpecialKey::PageDown);
     case KEY_IC:
-        return {224, 82};
+        return specialKeyPress(SpecialKey::Insert);
     case KEY_DC:
-        return {224, 83};
+        return specialKeyPress(SpecialKey::Delete);
     case KEY_F(1):
-        return {0, 59};
+        return specialKeyPress(SpecialKey::F1);
     case KEY_F(2):
-        return {0, 60};
+        return specialKeyPress(SpecialKey::F2);
     case KEY_F(3):
-        return {0, 61};
+        return specialKeyPress(SpecialKey::F3);
     case KEY_F(4):
-        return {0, 62};
+        return specialKeyPress(SpecialKey::F4);
     case KEY_ENTER:
     case '\n':
     case '\r':

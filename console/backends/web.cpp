@@ -6,11 +6,14 @@
 #include "console/attributes.h"
 #include "console/console.h"
 #include "console/page_channel.h"
+#include "console/palette.h"
+#include "console/special_keys.h"
 #include "console/terminal_frame.h"
 #include "console/world_view.h"
 
 #include <emscripten.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,7 @@ EM_JS(void, webWarning, (const char* text), { Module.vorndale.warning(UTF8ToStri
 EM_JS(void, webLanguage, (const char* name), { Module.vorndale.language(UTF8ToString(name)); });
 EM_JS(void, webNarrate, (const char* text), { Module.vorndale.narrate(UTF8ToString(text)); });
 EM_JS(void, webTyping, (int typing), { Module.vorndale.typing(typing); });
+EM_JS(void, webPalette, (const char* colours), { Module.vorndale.palette(UTF8ToString(colours)); });
 // The font the game asks for (30 in play and the menus, 10 in the
 // screenshot view), the play screen's size at the view distance in force
 // (0 x 0 when that follows the page) and the screenshot view's: the page
@@ -57,11 +61,17 @@ constexpr int eventHidden = 3;
 constexpr int eventStored = 4;
 constexpr int eventSave = 5;
 
-// The sixteen console colours, exact, as 24-bit colour.
-constexpr const char* consoleColours[16] = {
-    "0;0;0",       "0;0;128", "0;128;0", "0;128;128", "128;0;0", "128;0;128", "128;128;0", "192;192;192",
-    "128;128;128", "0;0;255", "0;255;0", "0;255;255", "255;0;0", "255;0;255", "255;255;0", "255;255;255",
-};
+// The sixteen console colours, exact, as 24-bit colour parameters ("r;g;b").
+const std::array<std::string, 16>& rgbParameters() {
+    static const std::array<std::string, 16> parameters = [] {
+        std::array<std::string, 16> out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = std::to_string(consoleRgb[i] >> 16) + ';' + std::to_string((consoleRgb[i] >> 8) & 0xFF) +
+                     ';' + std::to_string(consoleRgb[i] & 0xFF);
+        return out;
+    }();
+    return parameters;
+}
 
 // A chunk that starts with Escape as the key bytes a console read gives:
 // the terminal widget delivers a key's whole sequence at once, so no delay
@@ -71,17 +81,18 @@ std::vector<unsigned char> escapeKey(const std::string& chunk) {
     if (chunk == "\x1b") return {27};
     static const struct {
         const char* sequence;
-        unsigned char prefix;
-        unsigned char code;
+        SpecialKey is;
     } keys[] = {
-        {"\x1b[A", 224, 72},  {"\x1b[B", 224, 80},  {"\x1b[D", 224, 75},  {"\x1b[C", 224, 77},
-        {"\x1bOA", 224, 72},  {"\x1bOB", 224, 80},  {"\x1bOD", 224, 75},  {"\x1bOC", 224, 77},
-        {"\x1b[H", 224, 71},  {"\x1b[F", 224, 79},  {"\x1b[1~", 224, 71}, {"\x1b[4~", 224, 79},
-        {"\x1b[5~", 224, 73}, {"\x1b[6~", 224, 81}, {"\x1b[2~", 224, 82}, {"\x1b[3~", 224, 83},
-        {"\x1bOP", 0, 59},    {"\x1bOQ", 0, 60},    {"\x1bOR", 0, 61},    {"\x1bOS", 0, 62},
+        {"\x1b[A", SpecialKey::Up},      {"\x1b[B", SpecialKey::Down},      {"\x1b[D", SpecialKey::Left},
+        {"\x1b[C", SpecialKey::Right},   {"\x1bOA", SpecialKey::Up},        {"\x1bOB", SpecialKey::Down},
+        {"\x1bOD", SpecialKey::Left},    {"\x1bOC", SpecialKey::Right},     {"\x1b[H", SpecialKey::Home},
+        {"\x1b[F", SpecialKey::End},     {"\x1b[1~", SpecialKey::Home},     {"\x1b[4~", SpecialKey::End},
+        {"\x1b[5~", SpecialKey::PageUp}, {"\x1b[6~", SpecialKey::PageDown}, {"\x1b[2~", SpecialKey::Insert},
+        {"\x1b[3~", SpecialKey::Delete}, {"\x1bOP", SpecialKey::F1},        {"\x1bOQ", SpecialKey::F2},
+        {"\x1bOR", SpecialKey::F3},      {"\x1bOS", SpecialKey::F4},
     };
     for (const auto& key : keys)
-        if (chunk == key.sequence) return {key.prefix, key.code};
+        if (chunk == key.sequence) return specialKeyPress(key.is);
     return {};
 }
 
@@ -89,6 +100,9 @@ class WebBackend : public ConsoleBackend {
   public:
     WebBackend() {
         listenAsPage([this](const PageNotice& notice) { hear(notice); });
+        std::string colours;
+        for (const std::string& colour : terminalPalette()) colours += (colours.empty() ? "" : ",") + colour;
+        webPalette(colours.c_str());
     }
     ~WebBackend() override { listenAsPage({}); }
     WebBackend(const WebBackend&) = delete;
@@ -115,8 +129,8 @@ class WebBackend : public ConsoleBackend {
         // No automatic wrap: a frame written for a size the widget left
         // before it parsed the frame must not scroll the screen.
         std::string out = "\x1b[?25l\x1b[?7l" + frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
-                              return std::string("\x1b[0;38;2;") + consoleColours[attribute & 0x0F] +
-                                     ";48;2;" + consoleColours[(attribute >> 4) & 0x0F] + 'm';
+                              return "\x1b[0;38;2;" + rgbParameters()[attribute & 0x0F] + ";48;2;" +
+                                     rgbParameters()[(attribute >> 4) & 0x0F] + 'm';
                           });
         out += "\x1b[0m";
         if (frame_.cursorShown)

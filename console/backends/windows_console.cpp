@@ -9,6 +9,7 @@
 #include "console/attributes.h"
 #include "console/backends/windows_console_records.h"
 #include "console/console.h"
+#include "console/special_keys.h"
 #include "console/terminal_frame.h"
 
 #include <atomic>
@@ -292,19 +293,18 @@ class WindowsConsoleBackend : public ConsoleBackend {
         }
         struct Special {
             WORD key;
-            unsigned char prefix;
-            unsigned char code;
+            SpecialKey is;
         };
         static const Special specials[] = {
-            {VK_UP, 224, 72},     {VK_DOWN, 224, 80},   {VK_LEFT, 224, 75},  {VK_RIGHT, 224, 77},
-            {VK_HOME, 224, 71},   {VK_END, 224, 79},    {VK_PRIOR, 224, 73}, {VK_NEXT, 224, 81},
-            {VK_INSERT, 224, 82}, {VK_DELETE, 224, 83}, {VK_F1, 0, 59},      {VK_F2, 0, 60},
-            {VK_F3, 0, 61},       {VK_F4, 0, 62},
+            {VK_UP, SpecialKey::Up},         {VK_DOWN, SpecialKey::Down},     {VK_LEFT, SpecialKey::Left},
+            {VK_RIGHT, SpecialKey::Right},   {VK_HOME, SpecialKey::Home},     {VK_END, SpecialKey::End},
+            {VK_PRIOR, SpecialKey::PageUp},  {VK_NEXT, SpecialKey::PageDown}, {VK_INSERT, SpecialKey::Insert},
+            {VK_DELETE, SpecialKey::Delete}, {VK_F1, SpecialKey::F1},         {VK_F2, SpecialKey::F2},
+            {VK_F3, SpecialKey::F3},         {VK_F4, SpecialKey::F4},
         };
         for (const Special& special : specials) {
             if (special.key != virtualKey) continue;
-            pending_.push_back(special.prefix);
-            pending_.push_back(special.code);
+            for (const unsigned char byte : specialKeyPress(special.is)) pending_.push_back(byte);
             return;
         }
     }

@@ -111,6 +111,12 @@ try {
         JSON.stringify(title));
   const chosen = await cellColours(page, '> Play <', 2);
   check(chosen && chosen.fg === 0x008080, 'the highlighted choice is dark cyan', JSON.stringify(chosen));
+  // The terminal's own theme is the game's sixteen colours, by the names
+  // terminals give them.
+  const theme = await page.evaluate(() => window.vorndaleTerminal.options.theme);
+  check(theme && theme.red === '#800000' && theme.blue === '#000080' && theme.brightYellow === '#ffff00' &&
+        theme.cyan === '#008080' && theme.background === '#000000' && theme.foreground === '#c0c0c0',
+        'the terminal\'s theme is the game\'s colours', JSON.stringify(theme));
 
   const played = await playTheKeys(page);
   check(typeof played === 'object', 'a new world is made and played', JSON.stringify(played));

@@ -2,6 +2,7 @@
 // game's sixteen colours as its theme; each frame's changes in those colours
 // by the terminal's own indices; and the frames at the recording's pace.
 #include "console/backends/cast.h"
+#include "console/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(Cast, EveryConsoleColourShowsAsTheGameDrawsIt) {
-    const std::vector<std::string> palette = castPalette();
-    ASSERT_EQ(palette.size(), 16u);
+    const std::array<std::string, 16> palette = terminalPalette();
     // Each console colour as foreground on each as background: the SGR codes
     // the cast writes name, through the theme, the game's own colour.
     for (int fg = 0; fg < 16; ++fg) {
@@ -67,7 +67,7 @@ TEST(Cast, AHeaderAsciinemaReadsAndFramesAtTheRecordingsPace) {
     const std::vector<std::string> file = lines(cast.castText());
     ASSERT_EQ(file.size(), 5u);
     std::string palette;
-    for (const std::string& colour : castPalette()) palette += (palette.empty() ? "" : ":") + colour;
+    for (const std::string& colour : terminalPalette()) palette += (palette.empty() ? "" : ":") + colour;
     EXPECT_EQ(file[0],
               "{\"version\": 2, \"width\": 80, \"height\": 30, \"title\": \"Vorndale\", \"theme\": {\"fg\": "
               "\"#c0c0c0\", \"bg\": \"#000000\", \"palette\": \"" +
