@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/text_width.h"
+#include "console/typed_line.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,109 +44,9 @@ ConsoleState& state() {
 
 std::vector<unsigned char> nextKeyPress(bool wakeOnResize = false);
 
-// The echo of a typed line, as a console shows it: characters wrap to the
-// next row at the terminal's right edge, and the cursor always stands where
-// typing goes on. A line that has reached the bottom right corner takes no
-// more characters, so typing never writes past the terminal. A line that
-// starts below the terminal's last row (the frame scrolls it into that row)
-// keeps to its row. The edges are the terminal's as it is at each character.
-class TypedLineEcho {
-  public:
-    TypedLineEcho() : startRow_(state().model.cursorY) {}
-
-    // One byte as typed; whole characters are echoed once complete.
-    void type(unsigned char byte) {
-        if (!pending_.empty() && (byte & 0xC0) == 0x80) {
-            pending_ += static_cast<char>(byte);
-        } else {
-            // A sequence broken off shows its bytes one by one.
-            if (!pending_.empty()) commit();
-            pending_ = std::string(1, static_cast<char>(byte));
-        }
-        // A byte that starts no sequence is a character of its own.
-        const int length = utf8SequenceLength(static_cast<unsigned char>(pending_[0]));
-        if (pending_.size() >= static_cast<std::size_t>(std::max(1, length))) commit();
-    }
-
-    void eraseLast() {
-        if (!pending_.empty()) {
-            pending_.clear();
-            return;
-        }
-        if (echoed_.empty()) return;
-        const Character last = echoed_.back();
-        echoed_.pop_back();
-        line_.erase(line_.size() - last.bytes);
-        ScreenModel& model = state().model;
-        settlePendingBytes(model);
-        setModelCursor(model, last.x, last.y);
-        writeBytes(model, std::string(static_cast<std::size_t>(last.columns), ' ').data(),
-                   static_cast<std::size_t>(last.columns));
-        setModelCursor(model, last.x, last.y);
-    }
-
-    std::string finish() {
-        if (!pending_.empty()) commit();
-        ScreenModel& model = state().model;
-        writeBytes(model, "\n", 1);
-        return line_;
-    }
-
-  private:
-    struct Character {
-        int x;
-        int y;
-        std::size_t bytes;
-        int columns;
-    };
-
-    void commit() {
-        const std::string character = std::move(pending_);
-        pending_.clear();
-        const std::optional<int> width = displayWidth(character);
-        if (!width) {
-            // Not UTF-8: each byte is a character of its own on screen.
-            for (const char byte : character) place(std::string(1, byte), 1);
-            return;
-        }
-        place(character, *width);
-    }
-
-    void place(const std::string& character, int width) {
-        ScreenModel& model = state().model;
-        settlePendingBytes(model);
-        const int columns = consoleColumns();
-        const int rows = std::max(consoleRows(), startRow_ + 1);
-        int x = model.cursorX;
-        int y = model.cursorY;
-        if (width > 0 && x + width > columns) {
-            x = 0;
-            ++y;
-        }
-        int endX = x + width;
-        int endY = y;
-        if (endX >= columns) {
-            endX = 0;
-            ++endY;
-        }
-        if (endY >= rows || endY >= ScreenModel::height) return; // the line is full
-        setModelCursor(model, x, y);
-        writeBytes(model, character.data(), character.size());
-        settlePendingBytes(model);
-        setModelCursor(model, endX, endY);
-        echoed_.push_back({x, y, character.size(), width});
-        line_ += character;
-    }
-
-    int startRow_;
-    std::string line_;
-    std::string pending_;
-    std::vector<Character> echoed_;
-};
-
 // Typed lines: echoed into the screen, Backspace edits, Enter ends.
 std::string readTypedLine() {
-    TypedLineEcho echo;
+    TypedLineEcho echo(state().model);
     for (;;) {
         const std::vector<unsigned char> press = nextKeyPress();
         if (press.size() != 1) continue; // arrows and function keys type nothing
@@ -247,6 +148,21 @@ std::vector<unsigned char> nextKeyPress(bool wakeOnResize) {
         if (!press.empty() || wakeOnResize) return press;
         console.presentedChanges = ~std::uint64_t{0};
     }
+}
+
+// A key press's next byte; resizeKey for a resize when `wakeOnResize` asks
+// for it.
+int nextByte(bool wakeOnResize) {
+    ConsoleState& console = state();
+    if (console.terminating) throw TerminationRequest{console.exitStatus};
+    if (console.pendingBytes.empty()) {
+        const std::vector<unsigned char> press = nextKeyPress(wakeOnResize);
+        if (press.empty()) return resizeKey;
+        console.pendingBytes.assign(press.begin(), press.end());
+    }
+    const unsigned char byte = console.pendingBytes.front();
+    console.pendingBytes.pop_front();
+    return byte;
 }
 
 } // namespace
@@ -408,28 +324,11 @@ int consoleFontSize() {
 }
 
 int readKey() {
-    ConsoleState& console = state();
-    if (console.terminating) throw TerminationRequest{console.exitStatus};
-    if (console.pendingBytes.empty()) {
-        const std::vector<unsigned char> press = nextKeyPress();
-        console.pendingBytes.assign(press.begin(), press.end());
-    }
-    const unsigned char byte = console.pendingBytes.front();
-    console.pendingBytes.pop_front();
-    return byte;
+    return nextByte(false);
 }
 
 int readKeyOrResize() {
-    ConsoleState& console = state();
-    if (console.terminating) throw TerminationRequest{console.exitStatus};
-    if (console.pendingBytes.empty()) {
-        const std::vector<unsigned char> press = nextKeyPress(true);
-        if (press.empty()) return resizeKey;
-        console.pendingBytes.assign(press.begin(), press.end());
-    }
-    const unsigned char byte = console.pendingBytes.front();
-    console.pendingBytes.pop_front();
-    return byte;
+    return nextByte(true);
 }
 
 void sleepMilliseconds(int milliseconds) {

@@ -8,6 +8,7 @@
 #include "console/world_view.h"
 #include "core/command_line.h"
 #include "core/narration.h"
+#include "core/play_step.h"
 #include "core/recording_player.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
@@ -116,14 +117,10 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
                 }
             }
             tellPlayExtent(s);
-            draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
-                 s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen,
-                 world.biomes());
+            drawPlayFrame(s, world);
             notice.show(session.savingWarning(), s);
             sleepMilliseconds(s.sleepTime);
-            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
-                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
-                 world.biomes());
+            takePlayKey(s, world);
             session.afterKey();
             if (s.running)
                 narratePlay(playNarration(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.wasdmode,
@@ -291,6 +288,10 @@ int playGame(GameState& s) {
             if (!world) continue;
             playWorld(s, *world, session, opened, madeAnew);
             const SaveOutcome saved = session.close();
+            // Two lines the game has always printed round freeing the
+            // biome map. Players see them under the save message until the
+            // main menu clears the screen, and that screen stays as players
+            // know it (a unit test holds it).
             std::cout << "\ndebug1";
             world->biomeMap = {};
             std::cout << "\ndebug2";

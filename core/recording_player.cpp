@@ -2,12 +2,13 @@
 
 #include "console/backends/cast.h"
 #include "console/backends/replay.h"
+#include "console/backends/watch.h"
 #include "console/console.h"
 #include "console/world_view.h"
 #include "core/game_state.h"
+#include "core/play_step.h"
 #include "core/text_table.h"
 #include "core/world_journal.h"
-#include "interaction/movement.h"
 #include "persistence/load_world.h"
 #include "persistence/recording.h"
 #include "persistence/save_world.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -224,6 +226,18 @@ void prepare(const std::string& recordingFile, Prepared& out, const std::string&
     if (!out.world) out.refusal = "its world is wider than this machine's memory holds";
 }
 
+// A recording's entries as a console backend takes them: the inputs, and
+// the milliseconds before each.
+std::pair<std::vector<RecordedInput>, std::vector<std::uint64_t>>
+inputsAndDelays(const std::vector<RecordedEntry>& entries) {
+    std::pair<std::vector<RecordedInput>, std::vector<std::uint64_t>> out;
+    for (const RecordedEntry& entry : entries) {
+        out.first.push_back(entry.input);
+        out.second.push_back(entry.milliseconds);
+    }
+    return out;
+}
+
 // The world made and played as the world loop plays it, a frame then a key,
 // until the console's backend has no more keys (it throws).
 [[noreturn]] void playShown(Prepared& prepared) {
@@ -233,123 +247,11 @@ void prepare(const std::string& recordingFile, Prepared& out, const std::string&
     // hash is checked): it fails to load only for want of memory.
     if (!startWorld(prepared)) throw std::bad_alloc();
     for (;;) {
-        draw(world.map(), s.text, s.PosX, s.PosY, s.viewDistance, s.Xsize, s.Version, s.drawInventory,
-             s.chosenSlot, s.inventory, static_cast<std::int16_t>(s.wasdmode), s.reScreen, world.biomes());
+        drawPlayFrame(s, world);
         sleepMilliseconds(s.sleepTime);
-        Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize, s.Version,
-             s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen, world.biomes());
+        takePlayKey(s, world);
     }
 }
-
-// Ends watching: q or Escape.
-struct WatchEnds {};
-// Ends a wait for the terminal's key when its time is up.
-struct WaitOver {};
-
-// The terminal, with the recording's entries handed to the game's key and
-// line reads at the pace they were played (a pause over 2 s shortened), and
-// the watcher's own keys taken meanwhile: space pauses and goes on, + and -
-// change the speed, . plays one entry while paused, q or Escape ends.
-class WatchBackend : public ConsoleBackend {
-  public:
-    explicit WatchBackend(std::vector<RecordedEntry> entries) : entries_(std::move(entries)) {}
-    void setTerminal(std::unique_ptr<ConsoleBackend> terminal) { terminal_ = std::move(terminal); }
-    std::unique_ptr<ConsoleBackend> takeTerminal() { return std::move(terminal_); }
-
-    void present(const ScreenModel& model, int fontSize) override { terminal_->present(model, fontSize); }
-    bool readKey(std::vector<unsigned char>& bytes) override {
-        bytes.push_back(take(RecordedInput::Kind::Key).key);
-        return true;
-    }
-    std::optional<std::string> readLine() override { return take(RecordedInput::Kind::Line).line; }
-    // The game's own pauses (a frame, a block breaking, a fall) at the speed chosen.
-    void sleep(int milliseconds) override {
-        terminal_->sleep(std::max(1, static_cast<int>(milliseconds / speed_)));
-    }
-    std::int64_t milliseconds() override { return terminal_->milliseconds(); }
-    void restoreTerminal() override { terminal_->restoreTerminal(); }
-    void pollSignals() override { terminal_->pollSignals(); }
-    int terminalRows() override { return terminal_->terminalRows(); }
-    int terminalColumns() override { return terminal_->terminalColumns(); }
-
-    // After the last entry: the world as it stands until a key.
-    void waitForAnyKey() {
-        std::vector<unsigned char> key;
-        while (key.empty())
-            if (!terminal_->readKey(key)) return;
-    }
-
-  private:
-    const RecordedInput& take(RecordedInput::Kind kind) {
-        if (next_ >= entries_.size()) throw ReplayEnd{};
-        const RecordedEntry& entry = entries_[next_];
-        if (entry.input.kind != kind) throw ReplayEnd{true};
-        wait(static_cast<double>(std::min<std::uint64_t>(entry.milliseconds, 2000)));
-        ++next_;
-        return entry.input;
-    }
-
-    // Waits `recorded` milliseconds of the recording, at the speed chosen,
-    // however long a pause lasts; a step ends the wait at once.
-    void wait(double recorded) {
-        std::int64_t last = terminal_->milliseconds();
-        while (paused_ || recorded > 0) {
-            if (step_) {
-                step_ = false;
-                return;
-            }
-            const int slice = paused_ ? 250 : std::clamp(static_cast<int>(recorded / speed_), 1, 50);
-            control(slice);
-            const std::int64_t now = terminal_->milliseconds();
-            if (!paused_) recorded -= static_cast<double>(now - last) * speed_;
-            last = now;
-        }
-    }
-
-    // A key of the watcher's within `slice` milliseconds, if one comes.
-    void control(int slice) {
-        std::vector<unsigned char> key;
-        bool more = true;
-        setConsoleIdleWork([] { throw WaitOver{}; }, slice);
-        try {
-            more = terminal_->readKey(key);
-        } catch (const WaitOver&) {
-        } catch (...) {
-            setConsoleIdleWork(nullptr, 0);
-            throw;
-        }
-        setConsoleIdleWork(nullptr, 0);
-        if (!more) throw WatchEnds{};
-        if (key.empty()) return;
-        switch (key[0]) {
-        case ' ':
-            paused_ = !paused_;
-            break;
-        case '+':
-            speed_ = std::min(16.0, speed_ * 2);
-            break;
-        case '-':
-            speed_ = std::max(0.25, speed_ / 2);
-            break;
-        case '.':
-            if (paused_) step_ = true;
-            break;
-        case 'q':
-        case 'Q':
-        case 27:
-            throw WatchEnds{};
-        default:
-            break;
-        }
-    }
-
-    std::unique_ptr<ConsoleBackend> terminal_;
-    std::vector<RecordedEntry> entries_;
-    std::size_t next_ = 0;
-    double speed_ = 1;
-    bool paused_ = false;
-    bool step_ = false;
-};
 
 } // namespace
 
@@ -379,7 +281,8 @@ std::string watchRecording(const std::string& recordingFile, const std::string& 
     prepare(recordingFile, prepared, language);
     if (!prepared.refusal.empty()) return prepared.refusal;
     startTerminalConsole();
-    auto watching = std::make_unique<WatchBackend>(prepared.recording.entries);
+    auto [inputs, delays] = inputsAndDelays(prepared.recording.entries);
+    auto watching = std::make_unique<WatchBackend>(std::move(inputs), std::move(delays));
     WatchBackend& watch = *watching;
     watch.setTerminal(swapConsoleBackend(std::move(watching)));
     std::string outcome;
@@ -415,12 +318,7 @@ std::string castRecording(const std::string& recordingFile, const std::string& o
     Prepared prepared;
     prepare(recordingFile, prepared, language);
     if (!prepared.refusal.empty()) return prepared.refusal;
-    std::vector<RecordedInput> inputs;
-    std::vector<std::uint64_t> delays;
-    for (const RecordedEntry& entry : prepared.recording.entries) {
-        inputs.push_back(entry.input);
-        delays.push_back(entry.milliseconds);
-    }
+    auto [inputs, delays] = inputsAndDelays(prepared.recording.entries);
     auto filming = std::make_unique<CastBackend>(std::move(inputs), std::move(delays), columns, rows);
     CastBackend& cast = *filming;
     startConsole(std::move(filming));

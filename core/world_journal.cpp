@@ -4,8 +4,8 @@
 #include "console/backends/replay.h"
 #include "console/console.h"
 #include "console/text_width.h"
+#include "core/play_step.h"
 #include "core/text_table.h"
-#include "interaction/movement.h"
 #include "persistence/save_world.h"
 #include "platform/files.h"
 #include "worldgen/structures.h"
@@ -126,13 +126,10 @@ ReplayOutcome replayOnWorld(GameState& s, World& world, std::vector<RecordedInpu
     const ReplayBackend& replaying = *replay;
     std::unique_ptr<ConsoleBackend> terminal = swapConsoleBackend(std::move(replay));
     try {
-        // Key after key, as the world loop calls Move; a journal that ends
+        // Key after key, as the world loop takes them; a journal that ends
         // inside a key (the inventory open, a prompt half typed) ends the
         // replay there, as the kill ended play.
-        while (replaying.left() > 0)
-            Move(world.map(), s.text, s.PosX, s.PosY, s.running, s.mineSpeed, s.viewDistance, s.Xsize,
-                 s.Version, s.drawInventory, s.chosenSlot, s.inventory, s.wasdmode, s.reScreen,
-                 world.biomes());
+        while (replaying.left() > 0) takePlayKey(s, world);
     } catch (const ReplayEnd& end) {
         outcome.mismatch = end.mismatch;
     } catch (...) {
