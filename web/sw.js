@@ -9,7 +9,7 @@ const version = '@VERSION@';
 // site each keep their own files.
 const cachePrefix = 'vorndale:' + self.registration.scope + ':';
 const cacheName = cachePrefix + version;
-const files = ['./', 'index.html', 'vorndale-storage.js', 'vorndale-page.js', 'vorndale.js', 'vorndale.wasm', 'vorndale.data',
+const files = ['./', 'index.html', @SCRIPTS@, 'vorndale.js', 'vorndale.wasm', 'vorndale.data',
                'xterm/xterm.js', 'xterm/xterm.css', 'xterm/addon-fit.js', 'manifest.webmanifest', 'icon.svg',
                'icon-192.png', 'icon-512.png', 'apple-touch-icon.png'];
 

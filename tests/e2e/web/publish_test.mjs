@@ -36,10 +36,17 @@ function pngSize(file) {
 // The folder: the page's files, and nothing of the build.
 const allFiles = filesOf(webFolder).sort();
 const files = allFiles.filter((file) => !/\.(br|gz)$/.test(file));
+// The page's modules are whatever web/vorndale-*.js the source holds.
+const modules = fs.readdirSync(new URL('../../../web/', import.meta.url)).filter((file) => /^vorndale-.*\.js$/.test(file));
 const expected = ['apple-touch-icon.png', 'icon-192.png', 'icon-512.png', 'icon.svg', 'index.html', 'manifest.webmanifest',
-                  'sw.js', 'vorndale-page.js', 'vorndale-storage.js', 'vorndale.data', 'vorndale.js', 'vorndale.wasm',
-                  'xterm/addon-fit.js', 'xterm/xterm.css', 'xterm/xterm.js'];
+                  'sw.js', ...modules, 'vorndale.data', 'vorndale.js', 'vorndale.wasm',
+                  'xterm/addon-fit.js', 'xterm/xterm.css', 'xterm/xterm.js'].sort();
 check(JSON.stringify(files) === JSON.stringify(expected), 'the folder holds the page\'s files alone', files.join(' '));
+const worker = fs.readFileSync(path.join(webFolder, 'sw.js'), 'utf8');
+const pageIndex = fs.readFileSync(path.join(webFolder, 'index.html'), 'utf8');
+const unloaded = modules.filter((module) => !pageIndex.includes(`<script src="${module}">`) || !worker.includes(`'${module}'`));
+check(modules.length > 2 && unloaded.length === 0, 'the page loads every module and its worker keeps each',
+      unloaded.join(' '));
 // Precompressed copies of what compresses (not the PNGs), each the same
 // bytes as its file: a stale copy would hand out an older game.
 const compressible = expected.filter((file) => !/\.png$|^sw\.js$/.test(file));
