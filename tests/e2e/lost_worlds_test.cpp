@@ -107,23 +107,31 @@ TEST(LostWorlds, RightAfterAKillTheWorldOpensOnceTheKilledGamesAutosaveIsDone) {
     for (int i = 0; i < 200 && !running().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(running(), "") << "the first save goes on";
-    const std::string before = headerLine(session.screen());
-    session.send("d");
-    std::string stepped = before;
-    for (int i = 0; i < 100 && stepped == before; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stepped = headerLine(session.screen());
-    }
-    ASSERT_NE(stepped, before) << "d walks";
-    // The next autosave, caught while it writes.
+    // A step, and the autosave it brings, caught while it writes and held.
+    // One that ends before it is held (a busy machine) is no good: another
+    // step brings the next.
+    std::string stepped = headerLine(session.screen());
     std::string child;
-    for (int i = 0; i < 2000 && child.empty(); ++i) {
-        child = running();
-        if (child.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int attempt = 0; attempt < 5 && child.empty(); ++attempt) {
+        const std::string before = stepped;
+        session.send(attempt % 2 == 0 ? "d" : "a");
+        for (int i = 0; i < 100 && stepped == before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stepped = headerLine(session.screen());
+        }
+        ASSERT_NE(stepped, before) << "the step walks";
+        std::string found;
+        for (int i = 0; i < 2000 && found.empty(); ++i) {
+            found = running();
+            if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (found.empty()) continue;
+        found.erase(found.find('\n'));
+        const std::string state = runCommand("kill -STOP " + found + " 2>/dev/null; ps -o stat= -p " + found);
+        if (state.starts_with("T")) child = found;
     }
-    ASSERT_FALSE(child.empty()) << "no autosave came";
-    child.erase(child.find('\n'));
-    runCommand("kill -STOP " + child + "; echo " + child + " > autosave; kill -KILL $(cat pid)");
+    ASSERT_FALSE(child.empty()) << "no autosave was caught while it wrote";
+    runCommand("echo " + child + " > autosave; kill -KILL $(cat pid)");
     TerminalSession again(binary);
     ASSERT_TRUE(again.waitFor("Settings")) << again.screen();
     again.send("Enter");
