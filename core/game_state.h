@@ -20,7 +20,11 @@ using Map = BlockId* const*;
 
 constexpr int Ysize = 300;
 constexpr int inventorySize = 22;
-constexpr int textTableSize = 109;
+// The text table: a language file's 105 lines, then the game's own messages
+// (core/text_table.h).
+constexpr int languageFileLines = 105;
+constexpr int gameMessageLines = 73;
+constexpr int textTableSize = languageFileLines + gameMessageLines;
 constexpr int maxStack = 99;
 
 struct InventorySlot {

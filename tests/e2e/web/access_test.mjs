@@ -18,11 +18,14 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const axeSource = fs.readFileSync(
   createRequire(path.join(here, '../../../web/package.json')).resolve('axe-core/axe.min.js'), 'utf8');
 
-// The names of the blocks in a language file (the items' names and the
-// help's names of the others), as the narration says them.
+// The names of the blocks in a language (the items' names in its language
+// file, and the help's names of the others among the game's own messages,
+// lines 40 to 50), as the narration says them.
 function blockNames(language) {
-  const lines = fs.readFileSync(path.join(here, '../../../data/Languages', language + '.txt'), 'utf8').split(/\r?\n/);
-  return new Set([...lines.slice(62, 76), ...lines.slice(81, 93)]);
+  const linesOf = (file) => fs.readFileSync(path.join(here, '../../../data/Languages', file), 'utf8').split(/\r?\n/);
+  const items = linesOf(language + '.txt');
+  const messages = linesOf(language + '.game.txt');
+  return new Set([...items.slice(62, 76), items[81], ...messages.slice(39, 50)].filter((name) => name));
 }
 
 const [webFolder] = process.argv.slice(2);

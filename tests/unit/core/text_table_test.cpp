@@ -119,137 +119,82 @@ TEST(TextTable, OnlyRegularFilesAreReadAndOnlySoFar) {
     EXPECT_EQ(text[1], "second") << "the file ends at the bound, within its first line";
 }
 
-TEST(TextTable, ShippedLanguagesNameEveryUsedEntry) {
+// Every line of a shipped file, as the loader reads it.
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(TextTable, ShippedLanguagesNameEveryUsedEntryAndNoOther) {
     ScratchDirectory scratch(true);
     const std::vector<int> used = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
                                    18, 19, 27, 28, 62, 63, 64, 65, 68, 69, 70, 71, 72, 73, 74, 75, 81};
     for (const char* language : {"English", "Polski", "Deutsch"}) {
         SCOPED_TRACE(language);
-        EXPECT_EQ(std::count(std::istreambuf_iterator<char>(
-                                 std::ifstream("Languages/" + std::string(language) + ".txt").rdbuf()),
-                             std::istreambuf_iterator<char>(), '\n'),
-                  textTableSize);
-        TextTable text{};
-        loadLanguagefile(text, language);
-        for (const int entry : used) EXPECT_FALSE(text[entry].empty()) << "entry " << entry;
+        const std::vector<std::string> lines = linesOf("Languages/" + std::string(language) + ".txt");
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(languageFileLines));
+        for (int entry = 0; entry < languageFileLines; ++entry)
+            EXPECT_EQ(lines[static_cast<std::size_t>(entry)].empty(),
+                      std::find(used.begin(), used.end(), entry) == used.end())
+                << "entry " << entry;
+        EXPECT_EQ(linesOf("Languages/" + std::string(language) + ".game.txt").size(),
+                  static_cast<std::size_t>(gameMessageLines));
     }
 }
-
-const std::vector<int> messageEntries = {messageEntry::widthRefused,
-                                         messageEntry::loadFailed,
-                                         messageEntry::saveFailed,
-                                         messageEntry::previousSaveKept,
-                                         messageEntry::inventoryFull,
-                                         messageEntry::listNotWritten,
-                                         messageEntry::listedAtNextStart,
-                                         messageEntry::nameNotAFile,
-                                         messageEntry::nothingWritten,
-                                         messageEntry::terminalTooSmall,
-                                         messageEntry::smallerViewDistance,
-                                         messageEntry::widthTooLarge,
-                                         messageEntry::worldTooLarge,
-                                         messageEntry::nameTaken,
-                                         messageEntry::nameRefused,
-                                         messageEntry::nameOpenElsewhere,
-                                         messageEntry::worldOpenElsewhere,
-                                         messageEntry::autosaveFailed,
-                                         messageEntry::loadOutOfMemory,
-                                         messageEntry::worldsMovedFrom,
-                                         messageEntry::pressAnyKey,
-                                         messageEntry::nameCannotBePlayed,
-                                         messageEntry::terminalHas,
-                                         messageEntry::helpHint,
-                                         messageEntry::helpTitle,
-                                         messageEntry::helpKeysOfPlay,
-                                         messageEntry::helpLeftRight,
-                                         messageEntry::helpUp,
-                                         messageEntry::helpDown,
-                                         messageEntry::helpModes,
-                                         messageEntry::helpInventory,
-                                         messageEntry::helpScreenshot,
-                                         messageEntry::helpTeleport,
-                                         messageEntry::helpGive,
-                                         messageEntry::helpThisHelp,
-                                         messageEntry::helpLeave,
-                                         messageEntry::helpActionModes,
-                                         messageEntry::worldCannotBeOpened,
-                                         messageEntry::journalNotSaved,
-                                         messageEntry::journalRecovered,
-                                         messageEntry::journalSavedWithThem,
-                                         messageEntry::journalDamagedEnd,
-                                         messageEntry::journalRestKept,
-                                         messageEntry::journalSetAside,
-                                         messageEntry::journalReplayedTwice,
-                                         messageEntry::journalIsFolder,
-                                         messageEntry::journalIsSpecialFile,
-                                         messageEntry::journalIsLink,
-                                         messageEntry::journalOpensAsSaved,
-                                         messageEntry::recordingSetAside,
-                                         messageEntry::recordingBegunAgain,
-                                         messageEntry::recordingNotBegun,
-                                         messageEntry::recordingFailed,
-                                         messageEntry::journalFailed,
-                                         messageEntry::helpWalking,
-                                         messageEntry::helpMining,
-                                         messageEntry::helpBuilding,
-                                         messageEntry::nameAir,
-                                         messageEntry::nameWater,
-                                         messageEntry::nameBedrock,
-                                         messageEntry::nameWorldBorder,
-                                         messageEntry::nameGrassTuft,
-                                         messageEntry::nameDeadGrassTuft,
-                                         messageEntry::nameCactusFlower,
-                                         messageEntry::nameDoubleCross,
-                                         messageEntry::nameDoubleTeeUp,
-                                         messageEntry::nameDoubleTeeDown,
-                                         messageEntry::nameSingleCross,
-                                         messageEntry::helpInInventory,
-                                         messageEntry::helpInScreenshot,
-                                         messageEntry::helpBlocks,
-                                         messageEntry::helpGoBack,
-                                         messageEntry::helpScroll};
 
 TEST(TextTable, TheGamesOwnMessagesAreInEveryLanguage) {
     ScratchDirectory scratch(true);
     std::map<std::string, TextTable> tables;
     for (const char* language : {"English", "Polski", "Deutsch"}) {
         // Each file words them itself, not through the English fallback.
-        std::ifstream file("Languages/" + std::string(language) + ".txt");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) lines.push_back(line);
-        for (const int entry : messageEntries)
-            EXPECT_FALSE(lines.at(entry).empty()) << language << " " << entry;
+        const std::vector<std::string> lines = linesOf("Languages/" + std::string(language) + ".game.txt");
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            EXPECT_FALSE(lines[line].empty()) << language << " line " << line + 1;
         loadLanguagefile(tables[language], language);
     }
-    for (const int entry : messageEntries) {
+    for (int entry = languageFileLines; entry < textTableSize; ++entry) {
+        EXPECT_FALSE(tables["English"][entry].empty()) << entry;
         EXPECT_NE(tables["Polski"][entry], tables["English"][entry]) << entry;
         EXPECT_NE(tables["Deutsch"][entry], tables["English"][entry]) << entry;
     }
 }
 
-TEST(TextTable, AFileWithoutTheMessagesFallsBackToEnglishWording) {
+TEST(TextTable, MessagesComeFromTheGamesOwnFileAndEnglishWhereALineIsMissing) {
     ScratchDirectory scratch(true);
     TextTable english{};
     loadLanguagefile(english, "English");
-    // A player's own language file of the original 105 lines, the unused
-    // ones empty; and one that stops after 20 lines.
+    TextTable polish{};
+    loadLanguagefile(polish, "Polski");
+    // A language file made for another copy of the game: 105 lines, with its
+    // own words in the lines this game does not use, and no file of this
+    // game's messages. None of its unused lines is shown: the messages are
+    // English, whichever language was in place before.
     std::string original;
-    for (int i = 0; i < 105; ++i) original += (i == 1 ? "Graj" : i == 24 ? "" : "x") + std::string("\n");
+    for (int i = 0; i < 105; ++i) original += (i == 1 ? "Graj" : "ORIGINAL " + std::to_string(i)) + "\n";
     scratch.write("Languages/Old.txt", original);
+    // A game's file of two lines, the second empty: the first is its own,
+    // the others English.
     scratch.write("Languages/Short.txt", "a\nb\n");
+    scratch.write("Languages/Short.game.txt", "own width message\n\n");
     for (const char* language : {"Old", "Short"}) {
         SCOPED_TRACE(language);
-        TextTable text{};
+        TextTable text = polish;
         loadLanguagefile(text, language);
-        EXPECT_EQ(text[messageEntry::inventoryFull], english[messageEntry::inventoryFull]);
-        EXPECT_EQ(text[messageEntry::loadFailed],
-                  language == std::string("Old") ? "x" : english[messageEntry::loadFailed]);
-        for (const int entry : messageEntries) EXPECT_FALSE(text[entry].empty()) << entry;
+        const bool shortFile = language == std::string("Short");
+        for (int entry = languageFileLines; entry < textTableSize; ++entry) {
+            if (shortFile && entry == messageEntry::widthRefused) continue;
+            EXPECT_EQ(text[entry], english[entry]) << entry;
+        }
+        EXPECT_EQ(text[1], shortFile ? "b" : "Graj");
+        EXPECT_EQ(text[messageEntry::widthRefused],
+                  shortFile ? "own width message" : english[messageEntry::widthRefused]);
     }
-    // The fallback is the English file's own wording.
-    TextTable fallback{};
-    loadLanguagefile(fallback, "Short");
-    for (const int entry : messageEntries) EXPECT_EQ(fallback[entry], english[entry]) << entry;
+    // A language with no file at all changes nothing, its messages neither.
+    TextTable text = polish;
+    loadLanguagefile(text, "Klingon");
+    EXPECT_TRUE(text == polish);
 }
 
 } // namespace
