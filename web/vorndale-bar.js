@@ -77,6 +77,16 @@
     });
   }
 
+  // The browser's own download of `bytes` as a file of that name.
+  function offerDownload(bytes, fileName) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    link.download = fileName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
   // The chosen world as it is kept. A world open in this tab is saved first,
   // between keys, so the file holds the play so far.
   async function downloadWorld(name) {
@@ -92,12 +102,7 @@
     }
     const bytes = await storage.fileBytes(savesFolder + '/' + name + '.txtsave');
     if (!bytes) return 'No saved world yet.';
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-    link.download = name + '.txtsave';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
+    offerDownload(bytes, name + '.txtsave');
     return 'Downloaded ' + name + '.';
   }
   window.vorndaleDownloadWorld = downloadWorld;
@@ -228,12 +233,7 @@
   async function downloadRecording(name) {
     const bytes = await storedRecording(name);
     if (!bytes) return 'This world has no recording yet.';
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-    link.download = name + '.recording';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
+    offerDownload(bytes, name + '.recording');
     return 'Downloaded the recording of ' + name + '.';
   }
   window.vorndaleDownloadRecording = downloadRecording;
