@@ -304,18 +304,7 @@ TEST(EndToEnd, MiningTakesWhatStandsOnTheBlockButWater) {
 TEST(EndToEnd, MineMoveThroughTheInventoryPlaceLeaveAndLoadAgain) {
     ScratchDirectory scratch(true);
     TerminalSession session("stty -g > before; " + binary + "; echo $? > status; stty -g > after", 100, 45);
-    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
-    session.type("e2e");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Seed")) << session.screen();
-    session.type("42");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
-    session.type("60");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    ASSERT_EQ(createWorld(session, "e2e", "60", "42"), "");
     const std::string start = headerLine(session.screen());
 
     // Mining mode, mine the block below (the player drops into the hole).

@@ -76,16 +76,7 @@ TEST(WindowsBuild, PlaysInTheConsoleAndSavesTheSameBytesAsLinux) {
     ASSERT_TRUE(session.waitFor("Settings", 60000)) << session.screen();
     EXPECT_TRUE(session.waitFor("> Play <")) << session.screen();
     letTheConsoleSettle();
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
-    session.type("win");
-    session.send("Enter");
-    session.type("42");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
-    session.type("60");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Walking mode", 30000)) << session.screen();
+    ASSERT_EQ(createWorld(session, "win", "60", "42", 30000), "");
     // Mining the block below, through the inventory and back, two steps.
     session.send("L");
     ASSERT_TRUE(session.waitFor("Mining mode")) << session.screen();

@@ -127,7 +127,8 @@ std::string waitForFile(const std::string& path, int timeoutMs) {
     return "<timed out waiting for " + path + ">";
 }
 
-std::string createWorld(const TerminalSession& session, const std::string& name, const std::string& width) {
+std::string createWorld(const TerminalSession& session, const std::string& name, const std::string& width,
+                        const std::string& seed, int playWithinMs) {
     if (!session.waitFor("Settings")) return "no main menu:\n" + session.screen();
     session.send("Enter");
     // The dialog, or first the world list when worlds are saved.
@@ -145,11 +146,11 @@ std::string createWorld(const TerminalSession& session, const std::string& name,
     }
     session.type(name);
     session.send("Enter");
-    session.type("5");
+    session.type(seed);
     session.send("Enter");
     if (!session.waitFor("World width")) return "no width prompt:\n" + session.screen();
     session.type(width);
     session.send("Enter");
-    if (!session.waitFor("Walking mode")) return "no play:\n" + session.screen();
+    if (!session.waitFor("Walking mode", playWithinMs)) return "no play:\n" + session.screen();
     return {};
 }

@@ -39,9 +39,10 @@ class TerminalSession {
 };
 
 // From the first main menu (or any menu before the dialog) to play in a new
-// world of seed 5. Empty when it got there; otherwise what went wrong, with
-// the screen.
-std::string createWorld(const TerminalSession& session, const std::string& name, const std::string& width);
+// world of the seed given, play waited for up to `playWithinMs`. Empty when
+// it got there; otherwise what went wrong, with the screen.
+std::string createWorld(const TerminalSession& session, const std::string& name, const std::string& width,
+                        const std::string& seed = "5", int playWithinMs = 10000);
 
 // Runs a shell command and returns its standard output.
 std::string runCommand(const std::string& command);

@@ -3,7 +3,7 @@
 // theme, and at its end every cell of the player's screen has the background
 // the game gave it, in the game's own colours. In Debian's Chromium without
 // a screen:
-//   node tests/e2e/web/cast_test.mjs LINUX_GAME
+//   node tests/e2e/web/cast_test.mjs BUILD_WEB_FOLDER LINUX_GAME   (the page is not used)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,9 +15,9 @@ import { checker, launchChromium, serve } from './page.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const playerFolder = path.join(here, '../../../web/node_modules/asciinema-player/dist/bundle');
 
-const [linuxGame] = process.argv.slice(2);
+const [, linuxGame] = process.argv.slice(2);
 if (!linuxGame) {
-  console.error('usage: node tests/e2e/web/cast_test.mjs LINUX_GAME');
+  console.error('usage: node tests/e2e/web/cast_test.mjs BUILD_WEB_FOLDER LINUX_GAME');
   process.exit(2);
 }
 const checks = checker();

@@ -1,5 +1,5 @@
 // The page for players on any screen, in Debian's Chromium without a screen:
-//   node tests/e2e/web/layout_test.mjs BUILD_WEB_FOLDER [SCREENSHOT_FOLDER]
+//   node tests/e2e/web/layout_test.mjs BUILD_WEB_FOLDER [LINUX_GAME [SCREENSHOT_FOLDER]]
 // The font fits the play screen and the screenshot view's frame to the page,
 // settings come from the address, a phone plays by tapping the on-screen
 // keys, and the page starts offline once visited. With SCREENSHOT_FOLDER,
@@ -10,9 +10,9 @@ import path from 'node:path';
 
 import { checker, launchChromium, screen, serve, sleep, waitFor } from './page.mjs';
 
-const [webFolder, shots] = process.argv.slice(2);
+const [webFolder, , shots] = process.argv.slice(2);
 if (!webFolder) {
-  console.error('usage: node tests/e2e/web/layout_test.mjs BUILD_WEB_FOLDER [SCREENSHOT_FOLDER]');
+  console.error('usage: node tests/e2e/web/layout_test.mjs BUILD_WEB_FOLDER [LINUX_GAME [SCREENSHOT_FOLDER]]');
   process.exit(2);
 }
 const checks = checker();

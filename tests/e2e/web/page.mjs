@@ -1,5 +1,8 @@
-// What the browser test and the browser benchmark share: a static server for
+// What the browser tests and benchmarks share: a static server for
 // build-web/, Debian's Chromium without a screen, and the terminal's text.
+// Every test here (tests/e2e/web/*_test.mjs) is run by scripts/test as
+//   node TEST BUILD_WEB_FOLDER LINUX_GAME
+// and takes what it needs of the two.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';

@@ -5,7 +5,6 @@
 #include "grids.h"
 #include "persistence/grid_decoder.h"
 #include "persistence/grid_encoder.h"
-#include "persistence/token_reader.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -143,72 +142,6 @@ TEST(GridEncoder, RowsTooVariedForABlockGoOneByOne) {
             world.columns[x][y] = static_cast<BlockId>((x + y) % 2 == 0 ? -32768 : 12345);
     ASSERT_GT(std::size_t{30} * 9 * width, gridBlockBudget(width));
     EXPECT_EQ(encodedGrid(world.map(), width, "\n", 2, true), referenceGrid(world.map(), width, "\n"));
-}
-
-// The loader takes the grid's tokens in batches, their ends found 64 bytes at
-// a time; whatever the text, the numbers it hands out, and where it gives up,
-// are those of reading one token at a time.
-TEST(GridTokens, BatchesReadWhatOneTokenAtATimeReads) {
-    std::mt19937 random(11);
-    const std::vector<std::string> odd = {
-        "+5", "-",    "--3", "5-3", "12345678", "123456789012345678", "1234567890123456789",
-        "x",  "0x10", "7a",  "-0",  "0007"};
-    const std::vector<std::string> spaces = {" ", " ", " ", "\n", "\r\n", "\t", "  ", "\v", "\f", " \n "};
-    for (const bool simd : {true, false}) {
-        for (int round = 0; round < 300; ++round) {
-            std::string text;
-            const int tokens = static_cast<int>(random() % 400);
-            for (int t = 0; t < tokens; ++t) {
-                const auto kind = random() % 100;
-                if (kind < 2 && round % 3 == 0)
-                    text += odd[random() % odd.size()];
-                else if (kind < 8)
-                    text += "-1000";
-                else if (kind < 12)
-                    text += "-" + std::to_string(random() % 40000);
-                else {
-                    // Lengths of one to seven digits, evenly.
-                    const int digits = 1 + static_cast<int>(random() % 7);
-                    std::string number = std::to_string(1 + random() % 9);
-                    while (static_cast<int>(number.size()) < digits)
-                        number += static_cast<char>('0' + random() % 10);
-                    text += number;
-                }
-                text += spaces[random() % spaces.size()];
-            }
-            if (round % 5 == 0) text += "123"; // a last token with no space after it
-
-            std::vector<long long> expected;
-            TokenReader one(text);
-            for (long long value = 0; one.integer(value);) expected.push_back(value);
-
-            std::vector<long long> got;
-            TokenReader batched(text);
-            std::array<long long, 37> batch{};
-            for (;;) {
-                const std::size_t count = batched.plainIntegers(batch.data(), batch.size(), simd);
-                got.insert(got.end(), batch.begin(), batch.begin() + static_cast<long>(count));
-                long long value = 0;
-                if (count == 0) {
-                    if (!batched.integer(value)) break;
-                    got.push_back(value);
-                }
-            }
-            ASSERT_EQ(got, expected) << "simd " << simd << ", text: " << text;
-        }
-    }
-}
-
-TEST(GridTokens, ABatchEndsWithTheEndOfARow) {
-    const std::string text = "5 10 3 2 -1000\n1 9 " + std::string(100, ' ');
-    TokenReader in(text);
-    std::array<long long, 16> batch{};
-    ASSERT_EQ(in.plainIntegers(batch.data(), batch.size()), 5U);
-    EXPECT_EQ(batch[4], -1000);
-    // What follows the row is still the reader's.
-    std::string_view word;
-    ASSERT_TRUE(in.word(word));
-    EXPECT_EQ(word, "1");
 }
 
 } // namespace

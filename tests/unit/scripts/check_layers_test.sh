@@ -16,10 +16,12 @@ printf '#include <vector>\n#include "platform/memory.h"\n' > "$tree/platform/fil
 "$check" "$tree" || { echo "an allowed include was refused"; exit 1; }
 
 for planted in \
-    'platform/files.h|#include "core/game_state.h"|core' \
-    'console/world_view.cpp|#include "persistence/save_world.h"|persistence' \
-    'console/backends/curses.cpp|  #  include "menus/main_menu.h"|menus' \
-    'persistence/journal.h|#include "interaction/movement.h"|interaction'; do
+    'platform/files.h|#include "core/game_state.h"|core/' \
+    'console/world_view.cpp|#include "persistence/save_world.h"|persistence/' \
+    'console/backends/curses.cpp|  #  include "menus/main_menu.h"|menus/' \
+    'persistence/journal.h|#include "interaction/movement.h"|interaction/' \
+    'console/screenshot.cpp|#include "core/game.h"|core/game.h,' \
+    'console/backends/web.cpp|#include "core/world_session.h"|core/world_session.h,'; do
     IFS='|' read -r file text included <<< "$planted"
     mkdir -p "$tree/$(dirname "$file")"
     printf '// planted\n%s\n' "$text" > "$tree/$file"
@@ -27,7 +29,7 @@ for planted in \
         echo "the planted include in $file passed"
         exit 1
     fi
-    if ! echo "$answer" | grep -qF "$file:2: includes $included/"; then
+    if ! echo "$answer" | grep -qF "$file:2: includes $included"; then
         echo "the planted include in $file was refused as: $answer"
         exit 1
     fi

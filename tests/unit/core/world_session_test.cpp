@@ -1,0 +1,79 @@
+// An open world's session on its own: its lock, held from before the world
+// is read until the session ends; a world made anew saved at once, its
+// journal and recording begun; and leaving, which saves the world and lets
+// the journal go.
+#include "core/world_journal.h"
+#include "core/world_session.h"
+#include "persistence/journal.h"
+#include "persistence/load_world.h"
+#include "persistence/recording.h"
+#include "persistence/save_world.h"
+#include "persistence/world_lock.h"
+#include "persistence/world_names.h"
+#include "platform/journal_storage.h"
+#include "test_support.h"
+#include "virtual_console.h"
+#include "worldgen/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WorldSession, TheLockIsTheSessionsUntilItEnds) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    {
+        WorldSession session;
+        ASSERT_TRUE(session.lock("w", {}));
+        WorldLock other;
+        EXPECT_EQ(lockWorld("w", other).state, LockAttempt::State::OpenElsewhere);
+        EXPECT_FALSE(other.held());
+    }
+    WorldLock after;
+    EXPECT_TRUE(lockWorld("w", after)) << "the lock goes with the session";
+}
+
+TEST(WorldSession, AWorldMadeAnewIsSavedAtOnceAndLeavingSavesItAndEndsTheJournal) {
+    ScratchDirectory scratch(true);
+    fs::create_directory("Saves");
+    VirtualConsole console;
+    GameState s;
+    s.text = englishText();
+    s.worldName = "w";
+    s.worldDirectory = saveFilePath(s.worldName);
+    s.seed = 42;
+    s.Xsize = 40;
+    World world = allocateWorld(s.Xsize);
+    generateWorld(world.map(), s.text, s.seed, s.PosX, s.PosY, s.Xsize, s.inventory, s.loadMap, s.reScreen,
+                  world.biomes());
+    WorldSession session;
+    ASSERT_TRUE(session.lock(s.worldName, {}));
+    session.open(s, world, newWorldBase(s.seed, s.Xsize), true);
+    EXPECT_TRUE(journalStored(journalPath("w"))) << "every key from here on is journalled";
+    EXPECT_TRUE(recordingStored("w"));
+    // A key of play that changes the world.
+    session.beforeKey();
+    ++s.PosX;
+    session.afterKey();
+    const SaveOutcome saved = session.close();
+    ASSERT_TRUE(saved.ok());
+    ASSERT_TRUE(fs::exists("Saves/w.txtsave"));
+    EXPECT_FALSE(journalStored(journalPath("w"))) << "a saved world needs no journal";
+    // The file holds the world as the key left it.
+    SaveIdentity identity;
+    GameState loaded;
+    World back = allocateWorld(s.Xsize);
+    ASSERT_EQ(loadWorldIdentified(back.map(), s.text, loaded.PosX, loaded.PosY, s.Xsize, s.worldDirectory,
+                                  loaded.inventory, loaded.loadMap, loaded.reScreen, loaded.wasdmode,
+                                  loaded.seed, loaded.chosenSlot, loaded.mineSpeed, back.biomes(), identity),
+              LoadResult::Loaded);
+    EXPECT_EQ(loaded.PosX, s.PosX);
+    EXPECT_TRUE(back.cells == world.cells);
+}
+
+} // namespace
