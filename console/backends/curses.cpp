@@ -300,7 +300,7 @@ class CursesBackend : public ConsoleBackend {
     }
 
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
-        const TerminalLook look = terminalLook(attribute, sixteenColours_);
+        const TerminalLook look = terminalLook(attribute, sixteenColours_, paintsArea(ch));
         const short pair = pairFor(look.foreground, look.background);
         wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
         cchar_t cell;
@@ -357,13 +357,21 @@ constexpr std::array<int, 16> eightColourBackground = {0, 1, 2, 3, 4, 5, 4, 7, 7
 
 } // namespace
 
-TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours) {
+bool paintsArea(char32_t ch) {
+    return ch == U'▀' || ch == U'▄' || ch == U'▌' || ch == U'▐' || ch == U'█';
+}
+
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours, bool areaText) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F;
     if (sixteenColours)
         return {static_cast<short>(cursesColour(foreground, true)),
                 static_cast<short>(cursesColour(background, true)), A_NORMAL};
     const int shownBackground = eightColourBackground[static_cast<std::size_t>(background)];
+    if (areaText)
+        return {static_cast<short>(
+                    cursesColour(eightColourBackground[static_cast<std::size_t>(foreground)], false)),
+                static_cast<short>(cursesColour(shownBackground, false)), A_NORMAL};
     // Text in its background's own colour is brightened, to stay in sight.
     const bool bright = (foreground & 8) || (foreground & 7) == shownBackground;
     return {static_cast<short>(cursesColour(foreground & 7, false)),

@@ -37,4 +37,10 @@ struct TerminalLook {
     unsigned attributes; // curses A_* bits
     bool operator==(const TerminalLook&) const = default;
 };
-TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours);
+// `areaText`: the text colour paints part of the cell's area (the half
+// blocks of the half-size screenshot view), so with 8 colours it is drawn as
+// that colour is as a background, never as bold text: a colour looks the same
+// in either half.
+TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours, bool areaText = false);
+// Whether `ch` paints part of its cell's area in the text colour.
+bool paintsArea(char32_t ch);

@@ -167,4 +167,28 @@ TEST(TerminalLook, SixteenColoursAreKeptAndEightTellEveryLookApartOnEveryTermina
     }
 }
 
+// The half-size screenshot view draws two world cells in one, the upper in
+// the half block's text colour and the lower in its background: each colour
+// looks the same in either half at every colour depth, or the view shows
+// stripes.
+TEST(TerminalLook, AColourIsTheSameInTheUpperAndTheLowerHalf) {
+    EXPECT_TRUE(paintsArea(U'▀'));
+    EXPECT_FALSE(paintsArea(U'#'));
+    for (const bool sixteen : {true, false}) {
+        for (const EightColourTerminal terminal :
+             {EightColourTerminal::XTerm, EightColourTerminal::XtermJs, EightColourTerminal::LinuxConsole}) {
+            for (int upper = 0; upper < 16; ++upper) {
+                for (int lower = 0; lower < 16; ++lower) {
+                    const auto cell = static_cast<std::uint16_t>(lower << 4 | upper);
+                    const auto flipped = static_cast<std::uint16_t>(upper << 4 | lower);
+                    const Drawn drawn = drawnOn(terminal, terminalLook(cell, sixteen, true));
+                    const Drawn other = drawnOn(terminal, terminalLook(flipped, sixteen, true));
+                    EXPECT_EQ(drawn.text, other.background)
+                        << "upper " << upper << " lower " << lower << (sixteen ? " in 16" : " in 8");
+                }
+            }
+        }
+    }
+}
+
 } // namespace
