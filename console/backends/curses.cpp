@@ -124,9 +124,18 @@ void ensureUtf8Locale() {
 
 class CursesBackend : public ConsoleBackend {
   public:
-    CursesBackend(SCREEN* screen, bool keysFromTerminal)
+    CursesBackend(SCREEN* screen, std::FILE* out, bool keysFromTerminal)
         : screen_(screen), keysFromTerminal_(keysFromTerminal) {
         set_term(screen_);
+        // A terminal left in bracketed-paste mode (by a program that ended
+        // without turning it off) wraps a paste in markers the game would
+        // take for an unknown key, dropping the paste with them: off, so a
+        // paste into a prompt is typed text. Terminals without the mode
+        // ignore the request.
+        if (keysFromTerminal) {
+            std::fputs("\x1b[?2004l", out);
+            std::fflush(out);
+        }
         cbreak();
         noecho();
         nonl();
@@ -427,7 +436,7 @@ std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FIL
     ensureUtf8Locale();
     SCREEN* screen = newterm(termType, out, in);
     if (!screen) return nullptr;
-    return std::make_unique<CursesBackend>(screen, keysFromTerminal);
+    return std::make_unique<CursesBackend>(screen, out, keysFromTerminal);
 }
 
 std::unique_ptr<ConsoleBackend> makeHeadlessBackend() {

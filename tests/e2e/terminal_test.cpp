@@ -96,6 +96,30 @@ TEST(EndToEnd, NamesThatHideCharactersOrNameADeviceAreRefused) {
     EXPECT_TRUE(session.waitFor("Seed")) << session.screen();
 }
 
+// A terminal left in bracketed-paste mode by an earlier program wraps a
+// paste in markers; the game turns the mode off, so a paste into a prompt is
+// typed text.
+TEST(EndToEnd, APasteIntoAPromptIsKeptInATerminalLeftInBracketedPasteMode) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("printf '\\033[?2004h'; " + binary + " --autosave 0");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Name your world:")) << session.screen();
+    session.paste("pasted");
+    ASSERT_TRUE(session.waitFor("pasted")) << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Seed")) << session.screen();
+    session.type("5");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("World width")) << session.screen();
+    session.paste("60");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Walking mode")) << session.screen();
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_EQ(scratch.read("Saves/pasted.txtsave").substr(0, 3), "60\n");
+}
+
 TEST(EndToEnd, ANewNameIsAtMostThirtyFourBytesAndARefusedOneLeavesNothing) {
     ScratchDirectory scratch(true);
     TerminalSession session(binary + " --autosave 0");

@@ -97,6 +97,11 @@ void TerminalSession::type(const std::string& literal) const {
     runCommand("tmux -L " + name_ + " send-keys -t " + name_ + " -l -- " + quote(literal));
 }
 
+void TerminalSession::paste(const std::string& text) const {
+    runCommand("tmux -L " + name_ + " set-buffer -b paste -- " + quote(text) + " && tmux -L " + name_ +
+               " paste-buffer -p -d -b paste -t " + name_);
+}
+
 std::string TerminalSession::screen() const {
     return runCommand("tmux -L " + name_ + " capture-pane -p -t " + name_);
 }

@@ -15,6 +15,9 @@ class TerminalSession {
     // tmux send-keys arguments, for example "s" or "Enter" or "Escape".
     void send(const std::string& keys) const;
     void type(const std::string& literal) const;
+    // A paste, as a terminal delivers one: wrapped in bracketed-paste
+    // markers when the program in the pane has that mode on.
+    void paste(const std::string& text) const;
     std::string screen() const;
     // The screen with its colours, as a terminal attached to the session
     // shows it: tmux's own capture leaves out cells erased in a colour, so a
