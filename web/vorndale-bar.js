@@ -4,7 +4,6 @@
 'use strict';
 
 (function (V) {
-  const term = V.term;
   // Messages show under the bar, whole, for a while. A warning about saving
   // (an autosave that failed, a journal that cannot be written, a full
   // storage) stands at the foot of the page as long as the game says it holds.
@@ -107,6 +106,7 @@
   }
   window.vorndaleDownloadWorld = downloadWorld;
   document.getElementById('download').addEventListener('click', async () => {
+    V.backToGame();
     status.textContent = await downloadWorld(worlds.value);
   });
 
@@ -176,7 +176,7 @@
     if (!file) return;
     status.textContent = await uploadWorld(file.name, new Uint8Array(await file.arrayBuffer()));
     event.target.value = '';
-    if (!V.touchScreen) term.focus();
+    V.backToGame();
   });
 
   // The Watch dialog: the chosen world's history played back or downloaded,
@@ -224,7 +224,7 @@
   });
   document.getElementById('watch-close').addEventListener('click', () => watchDialog.close());
   watchDialog.addEventListener('close', () => {
-    if (!V.touchScreen) term.focus();
+    V.backToGame();
   });
   document.getElementById('watch-world').addEventListener('click', async () => {
     const bytes = await storedRecording(worlds.value);

@@ -140,6 +140,13 @@
   };
   window.addEventListener('resize', V.refit);
 
+  // After an action of the bar the keyboard is the game's again, so that
+  // Escape and the keys of play reach it at once (a phone's keyboard stays
+  // closed: it opens only for a tap on the terminal).
+  V.backToGame = () => {
+    if (!V.touchScreen) term.focus();
+  };
+
   // The font the game asked for last time, before the game has started;
   // the terminal stays hidden until the game draws (or says something), so
   // that nothing on the page moves when the font changes at its first screen.

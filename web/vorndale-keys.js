@@ -25,13 +25,36 @@
     const keys = document.getElementById('keys');
     body.style.setProperty('--keys-height', shown ? keys.offsetHeight + 'px' : '0px');
   });
-  if (!V.touchScreen) term.focus();
+  V.backToGame();
   // The game has no use for Tab: it moves on to the bar and back, as on any
-  // page, and the terminal is no trap for a keyboard.
-  term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+  // page, and the terminal is no trap for a keyboard. From the terminal it
+  // goes to the next control that can be seen (the on-screen keys when
+  // they show, otherwise round to the bar), never to the page itself.
+  function visibleStops() {
+    return [...document.querySelectorAll('button, select, textarea, [tabindex]:not([tabindex="-1"])')].filter(
+      (element) => !element.disabled && element.getClientRects().length > 0 &&
+                   getComputedStyle(element).visibility !== 'hidden' && !element.closest('dialog:not([open])'));
+  }
+  term.attachCustomKeyEventHandler((event) => {
+    if (event.key !== 'Tab') return true;
+    if (event.type === 'keydown') {
+      event.preventDefault();
+      const stops = visibleStops();
+      const here = stops.indexOf(term.textarea);
+      const next = stops[(here + (event.shiftKey ? stops.length - 1 : 1)) % stops.length];
+      if (next && next !== term.textarea) next.focus();
+    }
+    return false;
+  });
+  // A focus that came by the keyboard shows on the terminal too.
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Tab') body.classList.add('keyboard-focus');
+  });
+  document.addEventListener('pointerdown', () => body.classList.remove('keyboard-focus'));
   keysToggle.addEventListener('click', () => {
     keysChoice = !body.classList.contains('keys');
     V.refit();
+    V.backToGame();
   });
 
   // A phone opens its keyboard only for a tap: at a typed line, the page says
@@ -55,7 +78,7 @@
   // Phones' keyboards have no Escape key, which leaves a world.
   document.getElementById('escape').addEventListener('click', () => {
     V.push({ kind: 1, bytes: Uint8Array.of(27) });
-    if (!V.touchScreen) term.focus();
+    V.backToGame();
   });
   // Watching a recording, the watcher's keys take the place of the keys of
   // play.

@@ -21,6 +21,7 @@
     document.getElementById(id).addEventListener('click', () => {
       settings[name] = !settings[name];
       apply();
+      V.backToGame();
     });
   }
 

@@ -57,16 +57,26 @@ try {
   // Tab from the terminal to the bar, through it, and back with Shift+Tab;
   // the game sees no Tab.
   check(await focused(page) === 'terminal', 'the terminal has the keyboard at start');
-  // The terminal is the page's last control: Tab leaves it (for the
-  // browser's own, then the bar from its first control).
+  // Tab leaves the terminal for a control that can be seen (the bar's
+  // first: the on-screen keys are hidden here), and every stop it makes is
+  // one that can be seen.
+  const seen = () => page.evaluate(() => {
+    const element = document.activeElement;
+    const box = element.getBoundingClientRect();
+    return element !== document.body && box.width > 0 && box.height > 0 &&
+           getComputedStyle(element).visibility !== 'hidden';
+  });
   await page.keyboard.press('Tab');
   const first = await focused(page);
-  check(first !== 'terminal', 'Tab leaves the terminal', first);
+  check(first === 'escape', 'Tab leaves the terminal for the bar\'s first control', first);
   const reached = new Set([first]);
+  const unseen = [];
   for (let step = 0; step < 10; ++step) {
     await page.keyboard.press('Tab');
     reached.add(await focused(page));
+    if (!(await seen())) unseen.push(await focused(page));
   }
+  check(unseen.length === 0, 'every stop of Tab can be seen', unseen.join(' '));
   for (const control of ['escape', 'worlds', 'download', 'upload-button', 'keys-toggle', 'reader-toggle', 'contrast-toggle'])
     check(reached.has(control), `Tab reaches ${control}`, [...reached].join(' '));
   check(reached.has('terminal'), 'and comes round to the terminal', [...reached].join(' '));
@@ -78,6 +88,9 @@ try {
   check(await focused(page) === 'contrast-toggle', 'Shift+Tab from the terminal reaches the bar', await focused(page));
   await page.keyboard.press('Tab');
   check(await focused(page) === 'terminal', 'and Tab goes back to the terminal', await focused(page));
+  check(await page.evaluate(() => document.body.classList.contains('keyboard-focus') &&
+                                  getComputedStyle(document.getElementById('terminal')).outlineStyle === 'solid'),
+        'the terminal shows the keyboard\'s focus when Tab brought it there');
   await sleep(300);
   check((await screen(page)).includes('> Play <'), 'the game saw no Tab', await screen(page));
 
@@ -152,8 +165,16 @@ try {
           `${language}: the help opened in play is read out`, helpSaid);
     await page.keyboard.press('Escape');
     await sleep(300);
+    if (language === 'English') {
+      // After a bar action the keyboard is the game's: Escape after a
+      // download leaves the world.
+      await page.click('#download');
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Downloaded'),
+                                 { timeout: 15000 }).catch(() => {});
+      check(await focused(page) === 'terminal', 'after Download the terminal has the keyboard', await focused(page));
+    }
     await page.keyboard.press('Escape');
-    await waitFor(page, play);
+    check(await waitFor(page, play), `${language}: Escape leaves the world`, await screen(page));
   }
   // Remembered, and turned off from the bar.
   await page.goto(url);
