@@ -76,7 +76,10 @@ class ConsoleBackend {
 // Starts the console on the real terminal (ncurses), or without a screen when
 // standard output is not a terminal. Installs the stream buffers of std::cout
 // and std::cin, the signal handlers and the terminal restore on every exit.
-void startTerminalConsole();
+// A terminal the game cannot be played on (one that cannot place the cursor,
+// or shows no colours) is left as it was: the result says why, for the
+// player, and no console is started. Empty when it started.
+std::string startTerminalConsole();
 // Starts the console with the given backend (tests and benchmarks).
 void startConsole(std::unique_ptr<ConsoleBackend> backend);
 // Restores std::cout, std::cin and the terminal.

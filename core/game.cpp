@@ -409,7 +409,10 @@ int runGame(int argc, const char* const* argv) {
     }
     if (!enterDataDirectory()) return 1;
     if (line.language && !languageFileFound(*line.language)) return 2;
-    startTerminalConsole();
+    if (const std::string refusal = startTerminalConsole(); !refusal.empty()) {
+        std::cerr << "vorndale: " << refusal << std::endl;
+        return 1;
+    }
     GameState state;
     state.autosaveSeconds = line.autosaveSeconds;
     if (line.viewDistance) state.viewDistance = *line.viewDistance;

@@ -280,7 +280,7 @@ std::string watchRecording(const std::string& recordingFile, const std::string& 
     Prepared prepared;
     prepare(recordingFile, prepared, language);
     if (!prepared.refusal.empty()) return prepared.refusal;
-    startTerminalConsole();
+    if (std::string refusal = startTerminalConsole(); !refusal.empty()) return refusal;
     auto [inputs, delays] = inputsAndDelays(prepared.recording.entries);
     auto watching = std::make_unique<WatchBackend>(std::move(inputs), std::move(delays));
     WatchBackend& watch = *watching;

@@ -146,7 +146,7 @@ class CursesBackend : public ConsoleBackend {
         // it inside wgetch with nothing else going on): a key's sequence
         // that arrives whole is still one key.
         set_escdelay(0);
-        curs_set(0);
+        canHideCursor_ = curs_set(0) != ERR;
         if (has_colors()) start_color();
         sixteenColours_ = COLORS >= 16;
     }
@@ -155,11 +155,12 @@ class CursesBackend : public ConsoleBackend {
     void present(const ScreenModel& model, int fontSize) override {
         set_term(screen_);
         lastModel_ = &model;
+        const bool fontChanged = fontSize != lastFontSize_;
         lastFontSize_ = fontSize;
         int rows = 0;
         int columns = 0;
         getmaxyx(stdscr, rows, columns);
-        if (rows != frame_.rows || columns != frame_.columns) {
+        if (rows != frame_.rows || columns != frame_.columns || fontChanged) {
             shadow_.clear();
             clearok(curscr, TRUE);
         }
@@ -183,7 +184,12 @@ class CursesBackend : public ConsoleBackend {
         // Most flushes come before a key read with nothing new on the screen.
         if (changed == 0 && cursor == cursor_) return;
         cursor_ = cursor;
-        if (showCursor) wmove(stdscr, frame_.cursorY, frame_.cursorX);
+        if (showCursor)
+            wmove(stdscr, frame_.cursorY, frame_.cursorX);
+        else if (!canHideCursor_)
+            // A terminal that cannot hide it (TERM=ansi) shows it where the
+            // last cell was drawn: it waits in the bottom right corner instead.
+            wmove(stdscr, rows - 1, columns - 1);
         curs_set(showCursor ? 1 : 0);
         wrefresh(stdscr);
     }
@@ -320,6 +326,7 @@ class CursesBackend : public ConsoleBackend {
     SCREEN* screen_;
     bool keysFromTerminal_;
     bool sixteenColours_ = false;
+    bool canHideCursor_ = true;
     struct CursorState {
         bool visible;
         int x;
@@ -432,10 +439,32 @@ std::vector<unsigned char> translateCursesKey(int key) {
 }
 
 std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FILE* out, std::FILE* in,
-                                                  bool keysFromTerminal) {
+                                                  bool keysFromTerminal, std::string* refusal) {
     ensureUtf8Locale();
     SCREEN* screen = newterm(termType, out, in);
     if (!screen) return nullptr;
+    if (refusal) {
+        // What the game's screens cannot do without, asked of the
+        // terminal's own description before anything is drawn.
+        set_term(screen);
+        const std::string name = termname();
+        const char* const cursorAddress = tigetstr(const_cast<char*>("cup"));
+        const bool placesTheCursor = cursorAddress && cursorAddress != reinterpret_cast<char*>(-1);
+        const std::string fix = " Run the game in a terminal emulator with colours (xterm, GNOME Terminal, "
+                                "Konsole, tmux), or set TERM to the terminal it is, for example "
+                                "TERM=xterm-256color.";
+        if (!placesTheCursor)
+            *refusal = "this terminal (TERM=" + name +
+                       ") cannot place the cursor, and every screen of the game needs to." + fix;
+        else if (!has_colors())
+            *refusal = "this terminal (TERM=" + name +
+                       ") shows no colours, and the game's blocks are told apart by theirs." + fix;
+        if (!refusal->empty()) {
+            endwin();
+            delscreen(screen);
+            return nullptr;
+        }
+    }
     return std::make_unique<CursesBackend>(screen, out, keysFromTerminal);
 }
 
@@ -447,7 +476,7 @@ void consoleFinished() {
     // Signals here are only recorded; nothing waits for this.
 }
 
-void startTerminalConsole() {
+std::string startTerminalConsole() {
     // Handlers first: ncurses leaves signals alone that already have one.
     installSignalHandlers();
     std::set_terminate(restoreOnTerminate);
@@ -461,11 +490,14 @@ void startTerminalConsole() {
         // An unset or unknown $TERM should not leave the player without a
         // screen: fall back to descriptions nearly every terminal understands.
         const bool keysFromTerminal = isatty(STDIN_FILENO) != 0;
+        std::string refusal;
         for (const char* termType : {static_cast<const char*>(nullptr), "xterm-256color", "vt100"}) {
-            backend = makeCursesBackend(termType, stdout, stdin, keysFromTerminal);
+            backend = makeCursesBackend(termType, stdout, stdin, keysFromTerminal, &refusal);
+            if (!refusal.empty()) return refusal;
             if (backend) break;
         }
     }
     if (!backend) backend = makeHeadlessBackend();
     startConsole(std::move(backend));
+    return {};
 }

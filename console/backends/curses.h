@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Draws through ncurses on `out`, described by `termType` (nullptr: $TERM).
 // Keys come from the terminal when `keysFromTerminal`, else byte by byte from
-// standard input. Returns nullptr when the terminal cannot be set up.
+// standard input. Returns nullptr when the terminal cannot be set up; with
+// `refusal`, also when it cannot place the cursor or shows no colours, and
+// then says why there.
 std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FILE* out, std::FILE* in,
-                                                  bool keysFromTerminal);
+                                                  bool keysFromTerminal, std::string* refusal = nullptr);
 
 // A console without a screen: output is dropped, keys are read byte by byte
 // from standard input.

@@ -256,6 +256,7 @@ class WebBackend : public ConsoleBackend {
 
 void consoleFinished() {}
 
-void startTerminalConsole() {
+std::string startTerminalConsole() {
     startConsole(std::make_unique<WebBackend>());
+    return {};
 }

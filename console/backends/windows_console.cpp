@@ -459,7 +459,7 @@ BOOL WINAPI answerConsoleControlEvent(DWORD event) {
     return TRUE;
 }
 
-void startTerminalConsole() {
+std::string startTerminalConsole() {
     if (!wakeEvent) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!doneEvent) doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // A console started anew has no event pending and a program not done.
@@ -480,6 +480,7 @@ void startTerminalConsole() {
         startConsole(std::make_unique<WindowsConsoleBackend>(input, output));
     else
         startConsole(std::make_unique<PipeBackend>());
+    return {};
 }
 
 void consoleFinished() {

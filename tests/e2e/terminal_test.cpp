@@ -37,6 +37,43 @@ TEST(EndToEnd, ExitFromTheMainMenuRestoresTheTerminal) {
     EXPECT_TRUE(std::filesystem::is_directory("Saves"));
 }
 
+// A terminal that cannot place the cursor, or shows no colours, cannot be
+// played on: the game says so and why, ends with status 1 and leaves the
+// terminal as it was, making nothing.
+TEST(EndToEnd, TerminalsWithoutACursorToPlaceOrColoursAreRefusedWithAWord) {
+    for (const auto& [term, reason] : {std::pair<std::string, std::string>{"dumb", "cannot place the cursor"},
+                                       {"vt100", "shows no colours"},
+                                       {"vt220", "shows no colours"}}) {
+        SCOPED_TRACE(term);
+        ScratchDirectory scratch(true);
+        TerminalSession session("stty -g > before; TERM=" + term + " " + binary +
+                                " 2> errors; echo $? > status; stty -g > after");
+        EXPECT_EQ(waitForFile("status"), "1");
+        EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+        const std::string errors = scratch.read("errors");
+        EXPECT_NE(errors.find("(TERM=" + term + ") " + reason), std::string::npos) << errors;
+        EXPECT_NE(errors.find("TERM=xterm-256color"), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists("Saves/saveslist"));
+    }
+}
+
+// TERM=ansi has colours but cannot hide the cursor: it waits in the bottom
+// right corner in play, and the screenshot view leaves nothing behind.
+TEST(EndToEnd, ATerminalThatCannotHideTheCursorPlaysWithItOutOfTheWay) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("TERM=ansi " + binary + " --autosave 0", 100, 45);
+    ASSERT_EQ(createWorld(session, "ansi", "60"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(session.cursor(), "99,44");
+    const std::string play = session.screen();
+    session.send("Z");
+    ASSERT_TRUE(session.waitFor("\u2580")) << session.screen();
+    session.send("Z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(session.screen(), play);
+    EXPECT_EQ(session.cursor(), "99,44");
+}
+
 TEST(EndToEnd, ClosedInputEndsTheProgramAtOnce) {
     ScratchDirectory scratch(true);
     const std::string output = runCommand("timeout 20 " + binary + " < /dev/null > /dev/null; echo $?");
