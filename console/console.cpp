@@ -177,6 +177,18 @@ ScreenModel& consoleModel() {
     return state().model;
 }
 
+namespace {
+bool terminalPaletteChosen = false;
+} // namespace
+
+void useTerminalPalette(bool terminalPalette) {
+    terminalPaletteChosen = terminalPalette;
+}
+
+bool terminalPaletteWanted() {
+    return terminalPaletteChosen;
+}
+
 void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     stopConsole();
     ConsoleState& console = state();

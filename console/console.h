@@ -91,6 +91,13 @@ void consoleFinished();
 
 ScreenModel& consoleModel();
 
+// Whether the terminal draws the game in its own sixteen colours (its
+// theme), as the player may ask, rather than in the game's exact colours
+// where it can show them (direct colour, or the 256-colour palette's
+// nearest). Asked before the console starts.
+void useTerminalPalette(bool terminalPalette);
+bool terminalPaletteWanted();
+
 // In a forked child: drops the backend without restoring or touching the
 // terminal, which stays the parent's; later output goes nowhere.
 void forgetConsoleBackend();

@@ -2,6 +2,35 @@
 
 #include <cstdio>
 
+int nearest256Colour(int console) {
+    const std::uint32_t rgb = consoleRgb[static_cast<std::size_t>(console & 15)];
+    const int r = static_cast<int>(rgb >> 16);
+    const int g = static_cast<int>((rgb >> 8) & 0xFF);
+    const int b = static_cast<int>(rgb & 0xFF);
+    const auto distance = [&](int er, int eg, int eb) {
+        return (r - er) * (r - er) + (g - eg) * (g - eg) + (b - eb) * (b - eb);
+    };
+    static constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    int best = 16;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < 216; ++i) {
+        const int d = distance(levels[i / 36], levels[i / 6 % 6], levels[i % 6]);
+        if (d < bestDistance) {
+            best = 16 + i;
+            bestDistance = d;
+        }
+    }
+    for (int i = 0; i < 24; ++i) {
+        const int grey = 8 + 10 * i;
+        const int d = distance(grey, grey, grey);
+        if (d < bestDistance) {
+            best = 232 + i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 std::array<std::string, 16> terminalPalette() {
     std::array<std::string, 16> palette;
     for (int console = 0; console < 16; ++console) {

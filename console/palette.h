@@ -18,6 +18,11 @@ constexpr int terminalColourIndex(int console) {
     return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2) | (console & 8);
 }
 
+// The entry of a 256-colour terminal's palette nearest a console colour: of
+// its 6x6x6 cube (16 to 231) and its grey ramp (232 to 255), whose values
+// every such terminal shares, unlike those of its first sixteen.
+int nearest256Colour(int console);
+
 // "#rrggbb" of the sixteen colours in the terminal's order (black, red,
 // green, yellow, blue, magenta, cyan, white, then the bright ones): the
 // palette of a terminal that shows the game's own colours.

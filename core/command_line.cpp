@@ -101,6 +101,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (!parseCastSize(value, line.castColumns, line.castRows))
                 return refused(
                     "--cast-size needs COLUMNSxROWS, each from 20 to 500, such as 80x30 (try --help)");
+        } else if (argument == "--terminal-palette") {
+            line.terminalPalette = true;
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {
@@ -122,7 +124,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
-           "                [--help | --version]\n"
+           "                [--terminal-palette] [--help | --version]\n"
            "       vorndale --replay FILE [--language NAME]\n"
            "                [--to-save OUT | --cast OUT [--cast-size 80x30]]\n"
            "\n"
@@ -139,6 +141,10 @@ std::string helpText(const std::string& dataDirectory) {
            "                      the terminal, worked out anew when a world opens and\n"
            "                      when the terminal is resized\n"
            "                      (Settings change both for the rest of the run.)\n"
+           "  --terminal-palette  draw in the terminal's own sixteen colours (its theme)\n"
+           "                      instead of the game's exact colours, which are used\n"
+           "                      where the terminal takes direct colour (COLORTERM) or\n"
+           "                      has 256 colours\n"
            "  --replay FILE       watch a world's recording (Saves/WORLD.recording, its\n"
            "                      whole history) at the pace it was played: space\n"
            "                      pauses, + and - change the speed, . steps while\n"

@@ -16,6 +16,9 @@ struct CommandLine {
     // fit: the largest the terminal shows whole, worked out anew as it changes.
     std::optional<int> viewDistance;
     bool viewDistanceFit = false;
+    // --terminal-palette: the terminal's own sixteen colours (its theme)
+    // rather than the game's exact ones.
+    bool terminalPalette = false;
     // --replay FILE: a world's recording to play; --to-save OUT: the world at
     // its end written to OUT, with nothing shown.
     std::string replayFile;

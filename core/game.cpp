@@ -373,6 +373,7 @@ bool languageFileFound(const std::string& language) {
 
 int runGame(int argc, const char* const* argv) {
     const CommandLine line = parseCommandLine(argc, argv);
+    useTerminalPalette(line.terminalPalette);
     switch (line.request) {
     case CommandLineRequest::Refused:
         std::cerr << "vorndale: " << line.error << std::endl;

@@ -125,7 +125,7 @@ void ensureUtf8Locale() {
 class CursesBackend : public ConsoleBackend {
   public:
     CursesBackend(SCREEN* screen, std::FILE* out, bool keysFromTerminal)
-        : screen_(screen), keysFromTerminal_(keysFromTerminal) {
+        : screen_(screen), out_(out), keysFromTerminal_(keysFromTerminal) {
         set_term(screen_);
         // A terminal left in bracketed-paste mode (by a program that ended
         // without turning it off) wraps a paste in markers the game would
@@ -149,11 +149,37 @@ class CursesBackend : public ConsoleBackend {
         canHideCursor_ = curs_set(0) != ERR;
         if (has_colors()) start_color();
         sixteenColours_ = COLORS >= 16;
+        // The game's own colours wherever the terminal can show them: by
+        // their values where it takes direct colour, by the nearest entries
+        // of the 256-colour palette (which every such terminal shares) where
+        // it has that; otherwise, or when the player prefers the terminal's
+        // theme, by the terminal's own sixteen.
+        if (has_colors() && !terminalPaletteWanted()) {
+            if (takesDirectColour()) {
+                direct_ = true;
+                // Hidden above, and nowhere yet.
+                cursor_ = {false, -1, -1};
+                // ncurses clears the screen at its first refresh: now,
+                // before anything is drawn by hand.
+                wrefresh(stdscr);
+                // Written by hand from here on (ncurses has no direct colour
+                // for a terminal described with 256): no automatic wrap, so
+                // the bottom right cell never scrolls the screen.
+                std::fputs("\x1b[?7l", out_);
+                std::fflush(out_);
+            } else {
+                cube_ = COLORS >= 256;
+            }
+        }
     }
     ~CursesBackend() override { restore(); }
 
     void present(const ScreenModel& model, int fontSize) override {
         set_term(screen_);
+        if (direct_) {
+            presentDirect(model, fontSize);
+            return;
+        }
         lastModel_ = &model;
         const bool fontChanged = fontSize != lastFontSize_;
         lastFontSize_ = fontSize;
@@ -289,6 +315,11 @@ class CursesBackend : public ConsoleBackend {
         if (!screen_) return;
         set_term(screen_);
         if (terminalWritable()) {
+            if (direct_) {
+                // What was written by hand is undone by hand.
+                std::fputs("\x1b[0m\x1b[?7h", out_);
+                std::fflush(out_);
+            }
             curs_set(1);
             endwin();
         } else {
@@ -302,7 +333,7 @@ class CursesBackend : public ConsoleBackend {
     }
 
     short pairFor(int foreground, int background) {
-        const int key = foreground * 16 + background;
+        const int key = foreground * 256 + background;
         const auto found = pairs_.find(key);
         if (found != pairs_.end()) return found->second;
         short pair = 0;
@@ -314,8 +345,52 @@ class CursesBackend : public ConsoleBackend {
         return pair;
     }
 
+    // Whether the terminal says it takes 24-bit colour: the COLORTERM that
+    // terminal emulators set, or its description's RGB or Tc flag.
+    static bool takesDirectColour() {
+        const char* colorterm = std::getenv("COLORTERM");
+        if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+            return true;
+        return tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
+    }
+
+    // The frame's changes as 24-bit colour, written straight to the
+    // terminal; ncurses keeps the terminal's modes and reads the keys.
+    void presentDirect(const ScreenModel& model, int fontSize) {
+        lastModel_ = &model;
+        lastFontSize_ = fontSize;
+        int rows = 0;
+        int columns = 0;
+        getmaxyx(stdscr, rows, columns);
+        if (rows != frame_.rows || columns != frame_.columns) shadow_.clear();
+        composeTerminalFrame(model, fontSize, rows, columns, frame_);
+        std::string out = frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
+            const auto rgb = [](int console) {
+                const std::uint32_t value = consoleRgb[static_cast<std::size_t>(console)];
+                return std::to_string(value >> 16) + ';' + std::to_string((value >> 8) & 0xFF) + ';' +
+                       std::to_string(value & 0xFF);
+            };
+            return "\x1b[0;38;2;" + rgb(attribute & 0x0F) + ";48;2;" + rgb((attribute >> 4) & 0x0F) + 'm';
+        });
+        const bool showCursor = frame_.cursorShown;
+        const CursorState cursor{showCursor, showCursor ? frame_.cursorX : 0,
+                                 showCursor ? frame_.cursorY : 0};
+        if (out.empty() && cursor == cursor_) return;
+        if (!out.empty()) out += "\x1b[0m";
+        if (showCursor)
+            out +=
+                "\x1b[" + std::to_string(frame_.cursorY + 1) + ';' + std::to_string(frame_.cursorX + 1) + 'H';
+        if (cursor.visible != cursor_.visible) out += showCursor ? "\x1b[?25h" : "\x1b[?25l";
+        cursor_ = cursor;
+        std::fwrite(out.data(), 1, out.size(), out_);
+        std::fflush(out_);
+    }
+
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
-        const TerminalLook look = terminalLook(attribute, sixteenColours_, paintsArea(ch));
+        TerminalLook look = terminalLook(attribute, sixteenColours_, paintsArea(ch));
+        if (cube_)
+            look = {static_cast<short>(nearest256Colour(attribute & 0x0F)),
+                    static_cast<short>(nearest256Colour((attribute >> 4) & 0x0F)), A_NORMAL};
         const short pair = pairFor(look.foreground, look.background);
         wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
         cchar_t cell;
@@ -324,7 +399,10 @@ class CursesBackend : public ConsoleBackend {
     }
 
     SCREEN* screen_;
+    std::FILE* out_;
     bool keysFromTerminal_;
+    bool direct_ = false;
+    bool cube_ = false;
     bool sixteenColours_ = false;
     bool canHideCursor_ = true;
     struct CursorState {

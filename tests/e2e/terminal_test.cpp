@@ -74,6 +74,42 @@ TEST(EndToEnd, ATerminalThatCannotHideTheCursorPlaysWithItOutOfTheWay) {
     EXPECT_EQ(session.cursor(), "99,44");
 }
 
+// The game's own colours wherever the terminal can show them: by value
+// where it takes direct colour, by the 256-colour palette's nearest where it
+// has that, and by the terminal's own sixteen when the player asks.
+TEST(EndToEnd, TheGamesOwnColoursWhereverTheTerminalCanShowThem) {
+    const struct {
+        const char* environment;
+        const char* options;
+        std::vector<std::string> title; // the cyan title on black
+        std::vector<std::string> sky;   // the sky's bright blue, in play
+        const char* never;
+    } cases[] = {
+        {"COLORTERM=truecolor TERM=xterm-256color",
+         "",
+         {"38;2;0;255;255", "48;2;0;0;0"},
+         {"48;2;0;0;255"},
+         "38;5;"},
+        {"COLORTERM=24bit TERM=xterm-256color", "", {"38;2;0;255;255"}, {"48;2;0;0;255"}, "38;5;"},
+        {"COLORTERM= TERM=xterm-256color", "", {"38;5;51m"}, {"48;5;21m"}, "38;2;"},
+        {"COLORTERM=truecolor TERM=xterm-256color", " --terminal-palette", {"96m"}, {"104m"}, "8;2;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + c.options);
+        ScratchDirectory scratch(true);
+        TerminalSession session(std::string(c.environment) + " " + binary + " --autosave 0" + c.options, 100,
+                                45);
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        const std::string menu = session.paneColours();
+        for (const std::string& colour : c.title) EXPECT_NE(menu.find(colour), std::string::npos) << menu;
+        EXPECT_EQ(menu.find(c.never), std::string::npos) << menu;
+        ASSERT_EQ(createWorld(session, "colours", "60"), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string play = session.paneColours();
+        for (const std::string& colour : c.sky) EXPECT_NE(play.find(colour), std::string::npos) << play;
+    }
+}
+
 TEST(EndToEnd, ClosedInputEndsTheProgramAtOnce) {
     ScratchDirectory scratch(true);
     const std::string output = runCommand("timeout 20 " + binary + " < /dev/null > /dev/null; echo $?");

@@ -37,10 +37,12 @@ TerminalSession::TerminalSession(const std::string& command, int columns, int ro
     name_ = "vorndale-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     // A tmux server of its own: tests run in parallel, and a shared server
     // exits as soon as the last session of any of them ends.
-    runCommand(
-        "tmux -L " + name_ + " new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y " +
-        std::to_string(rows) + " " +
-        quote("cd " + quote(std::filesystem::current_path().string()) + " && " + command + "; sleep 60"));
+    runCommand("tmux -L " + name_ + " new-session -d -s " + name_ + " -x " + std::to_string(columns) +
+               " -y " + std::to_string(rows) + " " +
+               // Whatever terminal the tests run from: a test that wants direct
+               // colour says so.
+               quote("cd " + quote(std::filesystem::current_path().string()) + " && unset COLORTERM; " +
+                     command + "; sleep 60"));
 }
 
 TerminalSession::~TerminalSession() {
@@ -68,6 +70,10 @@ std::string TerminalSession::colouredScreen() {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return runCommand(viewer + "capture-pane -e -p -t viewer");
+}
+
+std::string TerminalSession::paneColours() const {
+    return runCommand("tmux -L " + name_ + " capture-pane -e -p -t " + name_);
 }
 
 void TerminalSession::resize(int columns, int rows) const {

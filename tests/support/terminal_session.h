@@ -23,6 +23,9 @@ class TerminalSession {
     // shows it: tmux's own capture leaves out cells erased in a colour, so a
     // second tmux server runs a client of this session and is captured.
     std::string colouredScreen();
+    // The pane's cells with their colours as the program gave them (indexed,
+    // 256-colour or 24-bit), as tmux keeps them.
+    std::string paneColours() const;
     // Where the terminal's cursor stands, as "x,y", and whether it is shown
     // (",hidden" after it when not).
     std::string cursor() const;

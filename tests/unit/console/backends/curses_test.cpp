@@ -83,6 +83,8 @@ TEST(CursesBackend, SecondFlushOfAnUnchangedModelWritesNoCells) {
     ASSERT_NE(out, nullptr);
     setenv("LINES", "40", 1);
     setenv("COLUMNS", "120", 1);
+    // Drawn through ncurses, whatever terminal the tests run from.
+    unsetenv("COLORTERM");
     auto backend = makeCursesBackend("xterm-256color", out, in, false);
     ASSERT_NE(backend, nullptr);
     ScreenModel model;
