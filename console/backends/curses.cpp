@@ -149,6 +149,7 @@ class CursesBackend : public ConsoleBackend {
         canHideCursor_ = curs_set(0) != ERR;
         if (has_colors()) start_color();
         sixteenColours_ = COLORS >= 16;
+        linuxConsole_ = std::strncmp(termname(), "linux", 5) == 0;
         // The game's own colours wherever the terminal can show them: by
         // their values where it takes direct colour, by the nearest entries
         // of the 256-colour palette (which every such terminal shares) where
@@ -387,6 +388,7 @@ class CursesBackend : public ConsoleBackend {
     }
 
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
+        if (linuxConsole_) ch = linuxConsoleCharacter(ch, attribute);
         TerminalLook look = terminalLook(attribute, sixteenColours_, paintsArea(ch));
         if (cube_)
             look = {static_cast<short>(nearest256Colour(attribute & 0x0F)),
@@ -402,6 +404,7 @@ class CursesBackend : public ConsoleBackend {
     std::FILE* out_;
     bool keysFromTerminal_;
     bool direct_ = false;
+    bool linuxConsole_ = false;
     bool cube_ = false;
     bool sixteenColours_ = false;
     bool canHideCursor_ = true;
@@ -452,7 +455,24 @@ constexpr std::array<int, 16> eightColourBackground = {0, 1, 2, 3, 4, 5, 4, 7, 7
 } // namespace
 
 bool paintsArea(char32_t ch) {
-    return ch == U'▀' || ch == U'▄' || ch == U'▌' || ch == U'▐' || ch == U'█';
+    return ch == U'▀' || ch == U'▄' || ch == U'▌' || ch == U'▐' || ch == U'█' || ch == U'▒';
+}
+
+char32_t linuxConsoleCharacter(char32_t ch, std::uint16_t attribute) {
+    switch (ch) {
+    case U'▀':
+    case U'▄':
+    case U'▌':
+    case U'▐':
+        return (attribute & 0x0F) == ((attribute >> 4) & 0x0F) ? U' ' : U'▒';
+    case U'▓':
+        return U'▒';
+    case U'▏':
+    case U'▕':
+        return U'│';
+    default:
+        return ch;
+    }
 }
 
 TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours, bool areaText) {

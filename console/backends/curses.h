@@ -47,3 +47,11 @@ struct TerminalLook {
 TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours, bool areaText = false);
 // Whether `ch` paints part of its cell's area in the text colour.
 bool paintsArea(char32_t ch);
+
+// What the Linux console draws in place of `ch` (in a cell of `attribute`,
+// text in the low four bits and background in the next): its fonts (Lat15,
+// Lat2, Uni2) have no half blocks nor eighth blocks, and draw a missing
+// character as a diamond. A half-size view's cell of two colours becomes a
+// medium shade of them, of one colour a space in it; the thin bars of the
+// grid lines, box drawing's vertical line.
+char32_t linuxConsoleCharacter(char32_t ch, std::uint16_t attribute);

@@ -10,6 +10,7 @@
 #include "core/game.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <random>
@@ -107,6 +108,91 @@ TEST(EndToEnd, TheGamesOwnColoursWhereverTheTerminalCanShowThem) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const std::string play = session.paneColours();
         for (const std::string& colour : c.sky) EXPECT_NE(play.find(colour), std::string::npos) << play;
+    }
+}
+
+// The characters a Linux console font can draw: the Unicode table of a PSF
+// font (version 1 or 2) from the console-setup package's fonts. Empty when
+// the font cannot be read.
+std::set<char32_t> consoleFontCharacters(const std::string& path) {
+    std::string bytes;
+    if (gzFile file = gzopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (int got; (got = gzread(file, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        gzclose(file);
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto word = [&](std::size_t i) { return static_cast<std::uint32_t>(byte(i) | byte(i + 1) << 8); };
+    std::set<char32_t> characters;
+    if (bytes.size() > 4 && byte(0) == 0x36 && byte(1) == 0x04 && (byte(2) & 2)) {
+        // PSF 1: 16-bit little-endian code points, 0xFFFF ends a glyph's,
+        // 0xFFFE begins its sequences.
+        const std::size_t glyphs = (byte(2) & 1) ? 512 : 256;
+        bool sequence = false;
+        for (std::size_t i = 4 + glyphs * byte(3); i + 1 < bytes.size(); i += 2) {
+            const std::uint32_t value = word(i);
+            if (value == 0xFFFF)
+                sequence = false;
+            else if (value == 0xFFFE)
+                sequence = true;
+            else if (!sequence)
+                characters.insert(static_cast<char32_t>(value));
+        }
+    }
+    return characters;
+}
+
+// The Linux console's fonts have no half blocks: the game draws every screen
+// (the menus, play, the inventory, the help, the screenshot view at full and
+// at half size) in characters that Lat15, Lat2 and Uni2 all have.
+TEST(EndToEnd, UnderTermLinuxEveryCharacterIsInTheConsoleFonts) {
+    std::vector<std::set<char32_t>> fonts;
+    for (const char* font : {"Lat15-Fixed16", "Lat2-Fixed16", "Uni2-Fixed16"}) {
+        fonts.push_back(consoleFontCharacters(std::string("/usr/share/consolefonts/") + font + ".psf.gz"));
+        ASSERT_GT(fonts.back().size(), 200u) << font << " (in the console-setup-linux package)";
+    }
+    for (const auto& [columns, rows] : {std::pair{150, 80}, std::pair{100, 45}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        ScratchDirectory scratch(true);
+        TerminalSession session("TERM=linux " + binary + " --autosave 0", columns, rows);
+        std::string screens;
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        screens += session.screen();
+        ASSERT_EQ(createWorld(session, "linux", "200", "42"), "");
+        screens += session.screen();
+        session.send("e");
+        ASSERT_TRUE(session.waitFor("+----+")) << session.screen();
+        screens += session.screen();
+        session.send("E");
+        session.send("?");
+        ASSERT_TRUE(session.waitFor("Thin cross")) << session.screen();
+        screens += session.screen();
+        session.send("Enter");
+        session.send("Z");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        screens += session.screen();
+        session.send("Z");
+        session.send("Escape");
+        ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+        session.send("Enter");
+        ASSERT_TRUE(session.waitFor("linux")) << session.screen();
+        screens += session.screen();
+        std::set<std::string> missing;
+        for (std::size_t i = 0; i < screens.size();) {
+            const auto lead = static_cast<unsigned char>(screens[i]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t ch = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (std::size_t k = 1; k < length && i + k < screens.size(); ++k)
+                ch = ch << 6 | (static_cast<unsigned char>(screens[i + k]) & 0x3F);
+            if (ch != U'\n')
+                for (const std::set<char32_t>& font : fonts)
+                    if (!font.contains(ch)) missing.insert(screens.substr(i, length));
+            i += length;
+        }
+        std::string list;
+        for (const std::string& character : missing) list += character + ' ';
+        EXPECT_TRUE(missing.empty()) << "not in every font: " << list;
     }
 }
 
