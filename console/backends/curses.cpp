@@ -1,17 +1,20 @@
 #include "console/backends/curses.h"
 
 #include "console/palette.h"
+#include "console/screen_model.h"
 #include "console/special_keys.h"
 #include "console/terminal_frame.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <exception>
 #include <langinfo.h>
 #include <map>
@@ -114,18 +117,48 @@ class HeadlessBackend : public ConsoleBackend {
     void pollSignals() override { noteSignal(); }
 };
 
-void ensureUtf8Locale() {
+// The character set the terminal is written in, by the environment's
+// locale: UTF-8; the Latin sets the game's languages fit in, written in
+// their own bytes (ncurses converts, and what they lack has a stand-in);
+// or one the game cannot write (its name, for the player). The plain C
+// locale, which says nothing of the terminal (LANG unset), is taken for
+// UTF-8, as nearly every terminal is.
+struct TerminalCharset {
+    bool utf8 = true;
+    std::string unsupported;
+};
+
+TerminalCharset chooseLocale() {
     std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset && std::strcmp(codeset, "UTF-8") == 0) return;
+    const char* found = nl_langinfo(CODESET);
+    const std::string codeset = found ? found : "";
+    if (codeset == "UTF-8") return {};
+    if (codeset == "ISO-8859-1" || codeset == "ISO-8859-2" || codeset == "ISO-8859-15") return {false, {}};
+    if (codeset != "ANSI_X3.4-1968" && !codeset.empty()) return {true, codeset};
     // The language files are UTF-8 whatever the environment says.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    return {};
+}
+
+// Whether the locale's character set has `ch`.
+bool localeHas(char32_t ch) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state) != static_cast<std::size_t>(-1);
+}
+
+// A byte typed in the locale's own set, as UTF-8; empty when it is none.
+std::string utf8FromLocale(char byte) {
+    wchar_t wide = 0;
+    std::mbstate_t state{};
+    if (std::mbrtowc(&wide, &byte, 1, &state) != 1) return {};
+    return encodeUtf8(static_cast<char32_t>(wide));
 }
 
 class CursesBackend : public ConsoleBackend {
   public:
-    CursesBackend(SCREEN* screen, std::FILE* out, bool keysFromTerminal)
-        : screen_(screen), out_(out), keysFromTerminal_(keysFromTerminal) {
+    CursesBackend(SCREEN* screen, std::FILE* out, bool keysFromTerminal, bool utf8)
+        : screen_(screen), out_(out), keysFromTerminal_(keysFromTerminal), utf8_(utf8) {
         set_term(screen_);
         // A terminal left in bracketed-paste mode (by a program that ended
         // without turning it off) wraps a paste in markers the game would
@@ -156,7 +189,9 @@ class CursesBackend : public ConsoleBackend {
         // it has that; otherwise, or when the player prefers the terminal's
         // theme, by the terminal's own sixteen.
         if (has_colors() && !terminalPaletteWanted()) {
-            if (takesDirectColour()) {
+            // (Written by hand in UTF-8: a terminal in another set is
+            // left to ncurses, which writes its bytes.)
+            if (takesDirectColour() && utf8_) {
                 direct_ = true;
                 // Hidden above, and nowhere yet.
                 cursor_ = {false, -1, -1};
@@ -223,6 +258,11 @@ class CursesBackend : public ConsoleBackend {
 
     bool readKey(std::vector<unsigned char>& bytes) override {
         if (!keysFromTerminal_) return readByteKey(bytes);
+        if (!pendingKey_.empty()) {
+            bytes.push_back(pendingKey_.front());
+            pendingKey_.erase(pendingKey_.begin());
+            return true;
+        }
         int idleWakeups = 0;
         for (;;) {
             if (noteSignal()) throwForSignal();
@@ -240,6 +280,15 @@ class CursesBackend : public ConsoleBackend {
                 if (key == 27) {
                     runConsoleEscapeWork();
                     if (followedWithinEscapeDelay()) continue;
+                }
+                // A letter typed in the locale's own set is read as the game
+                // reads all text: UTF-8, a byte a press.
+                if (!utf8_ && key >= 0x80 && key <= 0xFF) {
+                    const std::string utf8 = utf8FromLocale(static_cast<char>(key));
+                    if (utf8.empty()) continue;
+                    bytes.push_back(static_cast<unsigned char>(utf8[0]));
+                    pendingKey_.assign(utf8.begin() + 1, utf8.end());
+                    return true;
                 }
                 bytes = translateCursesKey(key);
                 if (!bytes.empty()) return true;
@@ -346,6 +395,20 @@ class CursesBackend : public ConsoleBackend {
         return pair;
     }
 
+    // `ch` as the locale's set can show it: itself, or a stand-in of
+    // plain ASCII for what it lacks (a frame's lines, the half blocks, a
+    // dash, a letter of another language).
+    char32_t inTheLocale(char32_t ch, std::uint16_t attribute) {
+        if (ch < 0x80) return ch;
+        if (ch == U'▀' || ch == U'▄' || ch == U'▌' || ch == U'▐' || ch == U'▏' || ch == U'▕')
+            ch = linuxConsoleCharacter(ch, attribute);
+        const auto known = standIns_.find(ch);
+        if (known != standIns_.end()) return known->second;
+        const char32_t shown = localeHas(ch) ? ch : asciiStandIn(ch);
+        standIns_.emplace(ch, shown);
+        return shown;
+    }
+
     // Whether the terminal says it takes 24-bit colour: the COLORTERM that
     // terminal emulators set, or its description's RGB or Tc flag.
     static bool takesDirectColour() {
@@ -389,6 +452,7 @@ class CursesBackend : public ConsoleBackend {
 
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
         if (linuxConsole_) ch = linuxConsoleCharacter(ch, attribute);
+        if (!utf8_) ch = inTheLocale(ch, attribute);
         TerminalLook look = terminalLook(attribute, sixteenColours_, paintsArea(ch));
         if (cube_)
             look = {static_cast<short>(nearest256Colour(attribute & 0x0F)),
@@ -403,8 +467,13 @@ class CursesBackend : public ConsoleBackend {
     SCREEN* screen_;
     std::FILE* out_;
     bool keysFromTerminal_;
+    // Written in UTF-8, or else in the locale's own set (chooseLocale).
+    bool utf8_;
     bool direct_ = false;
     bool linuxConsole_ = false;
+    std::map<char32_t, char32_t> standIns_;
+    // The rest of a key typed in the locale's set, as UTF-8, a byte a read.
+    std::vector<unsigned char> pendingKey_;
     bool cube_ = false;
     bool sixteenColours_ = false;
     bool canHideCursor_ = true;
@@ -456,6 +525,58 @@ constexpr std::array<int, 16> eightColourBackground = {0, 1, 2, 3, 4, 5, 4, 7, 7
 
 bool paintsArea(char32_t ch) {
     return ch == U'▀' || ch == U'▄' || ch == U'▌' || ch == U'▐' || ch == U'█' || ch == U'▒';
+}
+
+char32_t asciiStandIn(char32_t ch) {
+    if (ch < 0x80) return ch;
+    switch (ch) {
+    case U'│':
+    case U'║':
+    case U'┃':
+        return U'|';
+    case U'─':
+    case U'═':
+    case U'━':
+    case U'–':
+    case U'—':
+        return U'-';
+    case U'█':
+        return U'#';
+    case U'░':
+    case U'▒':
+    case U'▓':
+        return U':';
+    case U'‘':
+    case U'’':
+        return U'\'';
+    case U'“':
+    case U'”':
+    case U'„':
+        return U'"';
+    case U'…':
+        return U'.';
+    case U'←':
+        return U'<';
+    case U'→':
+        return U'>';
+    case U'↑':
+        return U'^';
+    case U'↓':
+        return U'v';
+    default:
+        break;
+    }
+    if (ch >= 0x2500 && ch <= 0x257F) return U'+';
+    // Letters of the game's languages and their neighbours, without accents.
+    static const std::pair<char32_t, char32_t> letters[] = {
+        {U'ą', U'a'}, {U'ć', U'c'}, {U'ę', U'e'}, {U'ł', U'l'}, {U'ń', U'n'}, {U'ó', U'o'}, {U'ś', U's'},
+        {U'ź', U'z'}, {U'ż', U'z'}, {U'Ą', U'A'}, {U'Ć', U'C'}, {U'Ę', U'E'}, {U'Ł', U'L'}, {U'Ń', U'N'},
+        {U'Ó', U'O'}, {U'Ś', U'S'}, {U'Ź', U'Z'}, {U'Ż', U'Z'}, {U'ä', U'a'}, {U'ö', U'o'}, {U'ü', U'u'},
+        {U'Ä', U'A'}, {U'Ö', U'O'}, {U'Ü', U'U'}, {U'ß', U's'}, {U'é', U'e'}, {U'è', U'e'}, {U'à', U'a'},
+    };
+    for (const auto& [letter, plain] : letters)
+        if (letter == ch) return plain;
+    return U'?';
 }
 
 char32_t linuxConsoleCharacter(char32_t ch, std::uint16_t attribute) {
@@ -538,7 +659,13 @@ std::vector<unsigned char> translateCursesKey(int key) {
 
 std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FILE* out, std::FILE* in,
                                                   bool keysFromTerminal, std::string* refusal) {
-    ensureUtf8Locale();
+    const TerminalCharset charset = chooseLocale();
+    if (refusal && !charset.unsupported.empty()) {
+        *refusal = "the terminal's character set (" + charset.unsupported +
+                   ", from the locale) is neither UTF-8 nor ISO-8859-1, -2 or -15, which the game can write. "
+                   "Start it in a UTF-8 locale, for example: LANG=C.UTF-8 vorndale";
+        return nullptr;
+    }
     SCREEN* screen = newterm(termType, out, in);
     if (!screen) return nullptr;
     if (refusal) {
@@ -563,7 +690,7 @@ std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FIL
             return nullptr;
         }
     }
-    return std::make_unique<CursesBackend>(screen, out, keysFromTerminal);
+    return std::make_unique<CursesBackend>(screen, out, keysFromTerminal, charset.utf8);
 }
 
 std::unique_ptr<ConsoleBackend> makeHeadlessBackend() {

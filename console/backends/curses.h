@@ -55,3 +55,8 @@ bool paintsArea(char32_t ch);
 // medium shade of them, of one colour a space in it; the thin bars of the
 // grid lines, box drawing's vertical line.
 char32_t linuxConsoleCharacter(char32_t ch, std::uint16_t attribute);
+
+// A character of plain ASCII that stands for `ch` in a terminal whose set
+// lacks it: a line of a frame as + | -, a shade as :, a dash as -, a letter
+// without its accent; ? where nothing stands for it.
+char32_t asciiStandIn(char32_t ch);

@@ -196,6 +196,52 @@ TEST(EndToEnd, UnderTermLinuxEveryCharacterIsInTheConsoleFonts) {
     }
 }
 
+// A terminal in a Latin locale gets the menus in that set's own bytes; one
+// in a set the game cannot write is told so, and how to start it instead.
+TEST(EndToEnd, TheMenusArriveInTheLocalesOwnCharacterSet) {
+    ScratchDirectory scratch(true);
+    // Locales of the test's own, without root: made with localedef (the
+    // locales package) into a folder of their own.
+    const std::string locales = (scratch.path() / "locales").string();
+    std::filesystem::create_directory(locales);
+    for (const char* locale : {"de_DE ISO-8859-1 de_DE.ISO-8859-1", "pl_PL ISO-8859-2 pl_PL.ISO-8859-2",
+                               "ru_RU KOI8-R ru_RU.KOI8-R"}) {
+        std::istringstream words(locale);
+        std::string input, charset, name;
+        words >> input >> charset >> name;
+        runCommand("localedef --no-archive -i " + input + " -f " + charset + " '" + locales + "/" + name +
+                   "' 2>/dev/null");
+        ASSERT_TRUE(std::filesystem::exists(locales + "/" + name)) << name;
+    }
+    const struct {
+        const char* locale;
+        const char* language;
+        std::vector<std::string> bytes;
+    } cases[] = {
+        {"de_DE.ISO-8859-1", "Deutsch", {"verf\xFCgbar"}},
+        {"pl_PL.ISO-8859-2", "Polski", {"ju\xBF", "Wyjd\xBC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const std::string output = std::string(c.locale) + ".out";
+        TerminalSession session("sleep 1; LOCPATH='" + locales + "' LANG=" + c.locale + " " + binary +
+                                " --autosave 0 --language " + c.language);
+        session.recordOutput((scratch.path() / output).string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        const std::string written = scratch.read(output);
+        for (const std::string& expected : c.bytes)
+            EXPECT_NE(written.find(expected), std::string::npos) << written;
+        EXPECT_EQ(written.find("\xC3"), std::string::npos) << "no UTF-8";
+        EXPECT_EQ(written.find("\xC5"), std::string::npos) << "no UTF-8";
+    }
+    TerminalSession session("LOCPATH='" + locales + "' LANG=ru_RU.KOI8-R " + binary +
+                            " 2> errors; echo $? > status");
+    EXPECT_EQ(waitForFile("status"), "1");
+    const std::string errors = scratch.read("errors");
+    EXPECT_NE(errors.find("KOI8-R"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("LANG=C.UTF-8 vorndale"), std::string::npos) << errors;
+}
+
 TEST(EndToEnd, ClosedInputEndsTheProgramAtOnce) {
     ScratchDirectory scratch(true);
     const std::string output = runCommand("timeout 20 " + binary + " < /dev/null > /dev/null; echo $?");

@@ -72,6 +72,10 @@ std::string TerminalSession::colouredScreen() {
     return runCommand(viewer + "capture-pane -e -p -t viewer");
 }
 
+void TerminalSession::recordOutput(const std::string& path) const {
+    runCommand("tmux -L " + name_ + " pipe-pane -o -t " + name_ + " " + quote("cat >> " + quote(path)));
+}
+
 std::string TerminalSession::paneColours() const {
     return runCommand("tmux -L " + name_ + " capture-pane -e -p -t " + name_);
 }

@@ -26,6 +26,9 @@ class TerminalSession {
     // The pane's cells with their colours as the program gave them (indexed,
     // 256-colour or 24-bit), as tmux keeps them.
     std::string paneColours() const;
+    // From now on, the bytes the program writes to its terminal are
+    // appended to `path`, as they come.
+    void recordOutput(const std::string& path) const;
     // Where the terminal's cursor stands, as "x,y", and whether it is shown
     // (",hidden" after it when not).
     std::string cursor() const;
