@@ -607,6 +607,31 @@ TerminalLook terminalLook(std::uint16_t attribute, bool sixteenColours, bool are
         return {static_cast<short>(
                     cursesColour(eightColourBackground[static_cast<std::size_t>(foreground)], false)),
                 static_cast<short>(cursesColour(shownBackground, false)), A_NORMAL};
+    // Glyphs that would differ from their ground by hue alone in the
+    // palettes 8-colour terminals have (XTerm's light grey #E5E5E5 under the
+    // ores, the sky's cyan under the plants) are drawn dark on it instead:
+    // the ores and the frames on stone, the plants and the thin cross on
+    // the sky. (Console colours: text, and whether it is bright.)
+    struct Override {
+        int background;
+        int foreground;
+        int text;
+        bool bright;
+    };
+    static constexpr Override overrides[] = {
+        {8, 7, 0, true},   // grey ore, bars, frames: dark grey
+        {8, 14, 4, false}, // yellow ore: red
+        {8, 11, 1, false}, // cyan ore: blue
+        {8, 6, 5, false},  // dark-yellow ore: magenta
+        {9, 10, 0, false}, // grass tufts: black
+        {9, 6, 4, false},  // dead grass, the thin cross: red
+        {9, 12, 5, false}, // the cactus flower: magenta
+    };
+    for (const Override& o : overrides)
+        if (o.background == background && o.foreground == foreground)
+            return {static_cast<short>(cursesColour(o.text, false)),
+                    static_cast<short>(cursesColour(shownBackground, false)),
+                    static_cast<unsigned>(o.bright ? A_BOLD : A_NORMAL)};
     // Text in its background's own colour is brightened, to stay in sight.
     const bool bright = (foreground & 8) || (foreground & 7) == shownBackground;
     return {static_cast<short>(cursesColour(foreground & 7, false)),

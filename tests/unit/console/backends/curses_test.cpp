@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <curses.h>
 #include <iostream>
@@ -142,6 +144,39 @@ Drawn drawnOn(EightColourTerminal terminal, const TerminalLook& look) {
     return {background, text, underline};
 }
 
+// The sixteen colours of each terminal's own palette, by curses number
+// (bold text takes the bright eight): XTerm's defaults, xterm.js's and the
+// Linux console's.
+const std::array<std::uint32_t, 16>& paletteOf(EightColourTerminal terminal) {
+    static const std::array<std::uint32_t, 16> xterm = {
+        0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd, 0x00cdcd, 0xe5e5e5,
+        0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00, 0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+    static const std::array<std::uint32_t, 16> xtermJs = {
+        0x2e3436, 0xcc0000, 0x4e9a06, 0xc4a000, 0x3465a4, 0x75507b, 0x06989a, 0xd3d7cf,
+        0x555753, 0xef2929, 0x8ae234, 0xfce94f, 0x729fcf, 0xad7fa8, 0x34e2e2, 0xeeeeec};
+    static const std::array<std::uint32_t, 16> linux = {
+        0x000000, 0xaa0000, 0x00aa00, 0xaa5500, 0x0000aa, 0xaa00aa, 0x00aaaa, 0xaaaaaa,
+        0x555555, 0xff5555, 0x55ff55, 0xffff55, 0x5555ff, 0xff55ff, 0x55ffff, 0xffffff};
+    return terminal == EightColourTerminal::XTerm     ? xterm
+           : terminal == EightColourTerminal::XtermJs ? xtermJs
+                                                      : linux;
+}
+
+// The contrast of two colours as WCAG reckons it (1 to 21).
+double contrast(std::uint32_t a, std::uint32_t b) {
+    const auto luminance = [](std::uint32_t rgb) {
+        const auto channel = [](std::uint32_t value) {
+            const double c = static_cast<double>(value) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgb >> 16) + 0.7152 * channel((rgb >> 8) & 0xFF) +
+               0.0722 * channel(rgb & 0xFF);
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 TEST(TerminalLook, SixteenColoursAreKeptAndEightTellEveryLookApartOnEveryTerminal) {
     EXPECT_EQ(terminalLook(0x96, true), (TerminalLook{COLOR_YELLOW, COLOR_BLUE + 8, A_NORMAL}));
     // Every look the catalogue and the player have: glyph and attribute.
@@ -161,6 +196,15 @@ TEST(TerminalLook, SixteenColoursAreKeptAndEightTellEveryLookApartOnEveryTermina
             const bool blank = glyph == "  " && (attribute & 0x1800) == 0;
             EXPECT_TRUE(blank || drawn.text % 8 != drawn.background || drawn.text >= 8)
                 << glyph << " " << std::hex << attribute << ": text in its background's colour";
+            // A glyph stands out from its own ground by more than hue: the
+            // ores on XTerm's light grey were 1.0 to 1.3.
+            const std::array<std::uint32_t, 16>& palette = paletteOf(terminal);
+            const bool spaces = glyph.find_first_not_of(' ') == std::string::npos;
+            const double apart = spaces ? 21.0
+                                        : contrast(palette[static_cast<std::size_t>(drawn.text)],
+                                                   palette[static_cast<std::size_t>(drawn.background)]);
+            EXPECT_GE(apart, 1.5) << glyph << " " << std::hex << attribute
+                                  << ": hard to tell from its ground";
             EXPECT_TRUE(seen.insert({glyph + std::to_string(attribute & 0x1800), drawn.background,
                                      blank ? short{-1} : drawn.text, drawn.underline})
                             .second)
