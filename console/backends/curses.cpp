@@ -11,6 +11,7 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -699,7 +700,8 @@ std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FIL
         set_term(screen);
         const std::string name = termname();
         const char* const cursorAddress = tigetstr(const_cast<char*>("cup"));
-        const bool placesTheCursor = cursorAddress && cursorAddress != reinterpret_cast<char*>(-1);
+        // (tigetstr's answer for a name that is no string capability is -1.)
+        const bool placesTheCursor = cursorAddress && reinterpret_cast<std::intptr_t>(cursorAddress) != -1;
         const std::string fix = " Run the game in a terminal emulator with colours (xterm, GNOME Terminal, "
                                 "Konsole, tmux), or set TERM to the terminal it is, for example "
                                 "TERM=xterm-256color.";
