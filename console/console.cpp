@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "console/attributes.h"
+#include "console/special_keys.h"
 #include "console/text_width.h"
 #include "console/typed_line.h"
 
@@ -152,11 +153,27 @@ std::vector<unsigned char> nextKeyPress(bool wakeOnResize) {
 
 // A key press's next byte; resizeKey for a resize when `wakeOnResize` asks
 // for it.
+bool arrowKeysChosen = false;
+
+// With arrow keys on, an arrow is the letter it stands for: a, d, w, s in
+// play, and w, s in the menus, which take either case. (Typed lines read
+// their presses apart, and an arrow types nothing there.)
+std::vector<unsigned char> asArrowLetter(std::vector<unsigned char> press) {
+    if (!arrowKeysChosen || press.size() != 2) return press;
+    const std::pair<SpecialKey, unsigned char> letters[] = {
+        {SpecialKey::Left, 'a'}, {SpecialKey::Right, 'd'}, {SpecialKey::Up, 'w'}, {SpecialKey::Down, 's'}};
+    for (const auto& [key, letter] : letters) {
+        const SpecialKeyBytes bytes = specialKeyBytes[static_cast<std::size_t>(key)];
+        if (press[0] == bytes.prefix && press[1] == bytes.code) return {letter};
+    }
+    return press;
+}
+
 int nextByte(bool wakeOnResize) {
     ConsoleState& console = state();
     if (console.terminating) throw TerminationRequest{console.exitStatus};
     if (console.pendingBytes.empty()) {
-        const std::vector<unsigned char> press = nextKeyPress(wakeOnResize);
+        const std::vector<unsigned char> press = asArrowLetter(nextKeyPress(wakeOnResize));
         if (press.empty()) return resizeKey;
         console.pendingBytes.assign(press.begin(), press.end());
     }
@@ -180,6 +197,10 @@ ScreenModel& consoleModel() {
 namespace {
 bool terminalPaletteChosen = false;
 } // namespace
+
+void useArrowKeys(bool arrowKeys) {
+    arrowKeysChosen = arrowKeys;
+}
 
 void useTerminalPalette(bool terminalPalette) {
     terminalPaletteChosen = terminalPalette;

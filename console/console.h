@@ -96,6 +96,10 @@ ScreenModel& consoleModel();
 // where it can show them (direct colour, or the 256-colour palette's
 // nearest). Asked before the console starts.
 void useTerminalPalette(bool terminalPalette);
+// Whether the arrow keys act as the letters of play (a, d, w, s) and of the
+// menus (w, s), as the player may ask; without it the Left arrow's code
+// reads as K, as it always has.
+void useArrowKeys(bool arrowKeys);
 bool terminalPaletteWanted();
 
 // In a forked child: drops the backend without restoring or touching the

@@ -103,6 +103,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                     "--cast-size needs COLUMNSxROWS, each from 20 to 500, such as 80x30 (try --help)");
         } else if (argument == "--terminal-palette") {
             line.terminalPalette = true;
+        } else if (argument == "--arrow-keys") {
+            line.arrowKeys = true;
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {
@@ -124,7 +126,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
-           "                [--terminal-palette] [--help | --version]\n"
+           "                [--terminal-palette] [--arrow-keys] [--help | --version]\n"
            "       vorndale --replay FILE [--language NAME]\n"
            "                [--to-save OUT | --cast OUT [--cast-size 80x30]]\n"
            "\n"
@@ -145,6 +147,9 @@ std::string helpText(const std::string& dataDirectory) {
            "                      instead of the game's exact colours, which are used\n"
            "                      where the terminal takes direct colour (COLORTERM) or\n"
            "                      has 256 colours\n"
+           "  --arrow-keys        the arrow keys walk, jump and dive as a, d, w and s do,\n"
+           "                      and move through the menus as w and s (without it the\n"
+           "                      Left arrow acts as K)\n"
            "  --replay FILE       watch a world's recording (Saves/WORLD.recording, its\n"
            "                      whole history) at the pace it was played: space\n"
            "                      pauses, + and - change the speed, . steps while\n"

@@ -19,6 +19,8 @@ struct CommandLine {
     // --terminal-palette: the terminal's own sixteen colours (its theme)
     // rather than the game's exact ones.
     bool terminalPalette = false;
+    // --arrow-keys: the arrows act as a, d, w, s in play and w, s in menus.
+    bool arrowKeys = false;
     // --replay FILE: a world's recording to play; --to-save OUT: the world at
     // its end written to OUT, with nothing shown.
     std::string replayFile;

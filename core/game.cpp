@@ -374,6 +374,7 @@ bool languageFileFound(const std::string& language) {
 int runGame(int argc, const char* const* argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     useTerminalPalette(line.terminalPalette);
+    useArrowKeys(line.arrowKeys);
     switch (line.request) {
     case CommandLineRequest::Refused:
         std::cerr << "vorndale: " << line.error << std::endl;

@@ -31,6 +31,8 @@
   }
   const settings = chosenSettings();
   V.gameArguments = settingNames.filter((name) => name in settings).map((name) => `--${name}=${settings[name]}`);
+  // ?arrow-keys=1: the arrows walk and move through the menus.
+  if (['1', 'on', 'true'].includes(params.get('arrow-keys'))) V.gameArguments.push('--arrow-keys');
   // Settings the game refused are not kept for the next visit.
   V.forgetGameSettings = () => {
     try {

@@ -403,6 +403,39 @@ std::string headerLine(const std::string& screen) {
     return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
 }
 
+// With --arrow-keys the arrows move through the menus and walk; the
+// recording holds the letters the game acted on, so it replays to the same
+// world without the option.
+TEST(EndToEnd, ArrowKeysOnRequestMoveTheMenusAndWalkAndTheRecordingReplays) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0 --arrow-keys", 100, 45);
+    ASSERT_TRUE(session.waitFor("> Play <")) << session.screen();
+    session.send("Down");
+    EXPECT_TRUE(session.waitFor("> Multiplayer")) << session.screen();
+    session.send("Up");
+    ASSERT_TRUE(session.waitFor("> Play <")) << session.screen();
+    ASSERT_EQ(createWorld(session, "arrows", "60"), "");
+    const std::string start = headerLine(session.screen());
+    session.send("Right");
+    std::string moved = start;
+    for (int i = 0; i < 100 && moved == start; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        moved = headerLine(session.screen());
+    }
+    EXPECT_NE(moved, start) << "Right walks";
+    session.send("Left");
+    session.send("Left");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+    EXPECT_EQ(runCommand("'" + binary +
+                         "' --replay Saves/arrows.recording --to-save replayed.txtsave 2>&1; echo $?"),
+              "0\n");
+    EXPECT_TRUE(scratch.read("replayed.txtsave") == scratch.read("Saves/arrows.txtsave"));
+    EXPECT_NE(scratch.read("Saves/arrows.recording").find("\nk 100 "), std::string::npos)
+        << "d, as the game took it";
+}
+
 // The file and the time it was last written: a save that wrote it again
 // changes one or both.
 std::pair<std::uintmax_t, std::filesystem::file_time_type> fileStamp(const std::string& path) {

@@ -116,7 +116,8 @@ try {
   // play where the player is and what is around, in the game's language.
   // (English last: the game keeps the language chosen.)
   for (const [language, mode, play] of [['Deutsch', 'Laufmodus', 'Einstellungen'], ['English', 'Walking mode', 'Settings']]) {
-    await page.goto(url + `?screen-reader=1&language=${language}`);
+    // English with the arrow keys asked for, German without.
+    await page.goto(url + `?screen-reader=1&language=${language}` + (language === 'English' ? '&arrow-keys=1' : ''));
     check(await waitFor(page, play), `${language}: the main menu`, await screen(page));
     check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode === true &&
                                     document.getElementById('reader-toggle').getAttribute('aria-pressed') === 'true'),
@@ -154,6 +155,16 @@ try {
       await page.keyboard.type(key);
       await sleep(150);
     }
+    // The arrows walk where they are asked for, and are ignored where not
+    // (the Right arrow has no use in play otherwise).
+    const column = async () => (await page.evaluate(() => document.getElementById('narration').textContent)).match(/X: (\d+)/)?.[1];
+    const before = await column();
+    await page.keyboard.press('ArrowRight');
+    await sleep(400);
+    const after = await column();
+    check(language === 'English' ? after !== before : after === before,
+          `${language}: the Right arrow ${language === 'English' ? 'walks with ?arrow-keys=1' : 'does nothing without it'}`,
+          `${before} -> ${after}`);
     await sleep(300);
     check((await page.evaluate(() => window.xtermSaid)).length === 0,
           `${language}: in play xterm does not read the changed cells over the narration`,

@@ -70,6 +70,41 @@ TEST(ConsoleKeys, SpecialKeysArriveAsPrefixAndCode) {
     EXPECT_EQ(readKey(), 'x');
 }
 
+// With arrow keys asked for, each arrow is the letter it stands for in key
+// reads (play, the menus), and still types nothing in a typed line.
+TEST(ConsoleKeys, ArrowKeysOnRequestAreTheLettersOfPlay) {
+    const struct {
+        unsigned char code;
+        int letter;
+    } arrows[] = {{75, 'a'}, {77, 'd'}, {72, 'w'}, {80, 's'}};
+    useArrowKeys(true);
+    {
+        VirtualConsole console;
+        for (const auto& arrow : arrows) {
+            console.pressSpecial(224, arrow.code);
+            EXPECT_EQ(readKey(), arrow.letter) << static_cast<int>(arrow.code);
+        }
+        // Home and F1 stay what they are.
+        console.pressSpecial(224, 71);
+        console.pressSpecial(0, 59);
+        EXPECT_EQ(readKey(), 224);
+        EXPECT_EQ(readKey(), 71);
+        EXPECT_EQ(readKey(), 0);
+        EXPECT_EQ(readKey(), 59);
+        console.press("n");
+        console.pressSpecial(224, 77);
+        console.press("o\r");
+        std::string line;
+        std::getline(std::cin, line);
+        EXPECT_EQ(line, "no");
+    }
+    useArrowKeys(false);
+    VirtualConsole console;
+    console.pressSpecial(224, 77);
+    EXPECT_EQ(readKey(), 224) << "off again: the arrow is its two bytes";
+    EXPECT_EQ(readKey(), 77);
+}
+
 // ncurses writes to the descriptor behind the FILE, so a temporary file
 // counts its bytes.
 std::size_t bytesWritten(FILE* file) {
