@@ -270,7 +270,10 @@ class CursesBackend : public ConsoleBackend {
             set_term(screen_);
             const int key = wgetch(stdscr);
             // The game draws its screen again at once, laid out for the new size.
-            if (key == KEY_RESIZE) return true;
+            if (key == KEY_RESIZE) {
+                afterResize();
+                return true;
+            }
             if (key != ERR) {
                 // Input that brings keys has not ended, whatever the game
                 // does with them (ignored keys come back here).
@@ -332,12 +335,16 @@ class CursesBackend : public ConsoleBackend {
         for (;;) {
             const int next = wgetch(stdscr);
             if (next == KEY_RESIZE) {
+                afterResize();
                 if (lastModel_) present(*lastModel_, lastFontSize_);
                 continue;
             }
             if (next != ERR) {
                 for (int more = wgetch(stdscr); more != ERR; more = wgetch(stdscr))
-                    if (more == KEY_RESIZE && lastModel_) present(*lastModel_, lastFontSize_);
+                    if (more == KEY_RESIZE) {
+                        afterResize();
+                        if (lastModel_) present(*lastModel_, lastFontSize_);
+                    }
                 return true;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -410,6 +417,15 @@ class CursesBackend : public ConsoleBackend {
         return shown;
     }
 
+    // ncurses takes a resize as a window to draw again: drawn by hand, the
+    // screen lets it do so (blank) now, before the frame is written anew,
+    // or its next refresh inside a key read would wipe the frame.
+    void afterResize() {
+        if (!direct_) return;
+        wrefresh(stdscr);
+        shadow_.clear();
+    }
+
     // Whether the terminal says it takes 24-bit colour: the COLORTERM that
     // terminal emulators set, or its description's RGB or Tc flag.
     static bool takesDirectColour() {
@@ -445,7 +461,10 @@ class CursesBackend : public ConsoleBackend {
         if (showCursor)
             out +=
                 "\x1b[" + std::to_string(frame_.cursorY + 1) + ';' + std::to_string(frame_.cursorX + 1) + 'H';
-        if (cursor.visible != cursor_.visible) out += showCursor ? "\x1b[?25h" : "\x1b[?25l";
+        else if (!canHideCursor_)
+            out += "\x1b[" + std::to_string(rows) + ';' + std::to_string(columns) + 'H';
+        if (cursor.visible != cursor_.visible && canHideCursor_)
+            out += showCursor ? "\x1b[?25h" : "\x1b[?25l";
         cursor_ = cursor;
         std::fwrite(out.data(), 1, out.size(), out_);
         std::fflush(out_);

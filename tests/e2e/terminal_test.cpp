@@ -916,21 +916,26 @@ TEST(EndToEnd, KeysTypedAheadDuringMiningAreDropped) {
     EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
 }
 
+// Drawn through ncurses, and in direct colour, drawn by hand (where ncurses
+// would wipe the frame at its next refresh after a resize).
 TEST(EndToEnd, AResizeRepaintsWithoutAKey) {
-    ScratchDirectory scratch(true);
-    TerminalSession session(binary, 100, 45);
-    ASSERT_EQ(createWorld(session, "resized", "60"), "");
-    session.resize(50, 12);
-    EXPECT_TRUE(session.waitFor("Terminal too small, needs 40x19, has 50x12")) << session.screen();
-    session.resize(100, 45);
-    EXPECT_TRUE(session.waitFor("+----+")) << session.screen();
-    EXPECT_EQ(session.screen().find("too small"), std::string::npos) << session.screen();
-    // Down to a single cell and back, nothing breaks.
-    session.resize(1, 1);
-    session.resize(100, 45);
-    EXPECT_TRUE(session.waitFor("Walking mode")) << session.screen();
-    session.send("Escape");
-    EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+    for (const std::string colours : {"", "COLORTERM=truecolor "}) {
+        SCOPED_TRACE(colours);
+        ScratchDirectory scratch(true);
+        TerminalSession session(colours + binary, 100, 45);
+        ASSERT_EQ(createWorld(session, "resized", "60"), "");
+        session.resize(50, 12);
+        EXPECT_TRUE(session.waitFor("Terminal too small, needs 40x19, has 50x12")) << session.screen();
+        session.resize(100, 45);
+        EXPECT_TRUE(session.waitFor("+----+")) << session.screen();
+        EXPECT_EQ(session.screen().find("too small"), std::string::npos) << session.screen();
+        // Down to a single cell and back, nothing breaks.
+        session.resize(1, 1);
+        session.resize(100, 45);
+        EXPECT_TRUE(session.waitFor("Walking mode")) << session.screen();
+        session.send("Escape");
+        EXPECT_TRUE(session.waitFor("Settings")) << session.screen();
+    }
 }
 
 // Row 2 of the play frame, as the terminal shows it.
