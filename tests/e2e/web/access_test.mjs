@@ -155,6 +155,10 @@ try {
       await page.keyboard.type(key);
       await sleep(150);
     }
+    await sleep(300);
+    check((await page.evaluate(() => window.xtermSaid)).length === 0,
+          `${language}: in play xterm does not read the changed cells over the narration`,
+          JSON.stringify(await page.evaluate(() => window.xtermSaid)));
     // The arrows walk where they are asked for, and are ignored where not
     // (the Right arrow has no use in play otherwise).
     const column = async () => (await page.evaluate(() => document.getElementById('narration').textContent)).match(/X: (\d+)/)?.[1];
@@ -165,10 +169,6 @@ try {
     check(language === 'English' ? after !== before : after === before,
           `${language}: the Right arrow ${language === 'English' ? 'walks with ?arrow-keys=1' : 'does nothing without it'}`,
           `${before} -> ${after}`);
-    await sleep(300);
-    check((await page.evaluate(() => window.xtermSaid)).length === 0,
-          `${language}: in play xterm does not read the changed cells over the narration`,
-          JSON.stringify(await page.evaluate(() => window.xtermSaid)));
     await page.keyboard.type('?');
     await sleep(800);
     const helpSaid = (await page.evaluate(() => window.xtermSaid)).join(' ');
