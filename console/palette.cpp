@@ -2,6 +2,17 @@
 
 #include <cstdio>
 
+const std::string& rgbParameters(int console) {
+    static const std::array<std::string, 16> parameters = [] {
+        std::array<std::string, 16> out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = std::to_string(consoleRgb[i] >> 16) + ';' + std::to_string((consoleRgb[i] >> 8) & 0xFF) +
+                     ';' + std::to_string(consoleRgb[i] & 0xFF);
+        return out;
+    }();
+    return parameters[static_cast<std::size_t>(console & 15)];
+}
+
 int nearest256Colour(int console) {
     const std::uint32_t rgb = consoleRgb[static_cast<std::size_t>(console & 15)];
     const int r = static_cast<int>(rgb >> 16);

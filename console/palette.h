@@ -18,6 +18,9 @@ constexpr int terminalColourIndex(int console) {
     return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2) | (console & 8);
 }
 
+// A console colour as the parameters of a 24-bit SGR colour: "r;g;b".
+const std::string& rgbParameters(int console);
+
 // The entry of a 256-colour terminal's palette nearest a console colour: of
 // its 6x6x6 cube (16 to 231) and its grey ramp (232 to 255), whose values
 // every such terminal shares, unlike those of its first sixteen.

@@ -446,12 +446,8 @@ class CursesBackend : public ConsoleBackend {
         if (rows != frame_.rows || columns != frame_.columns) shadow_.clear();
         composeTerminalFrame(model, fontSize, rows, columns, frame_);
         std::string out = frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
-            const auto rgb = [](int console) {
-                const std::uint32_t value = consoleRgb[static_cast<std::size_t>(console)];
-                return std::to_string(value >> 16) + ';' + std::to_string((value >> 8) & 0xFF) + ';' +
-                       std::to_string(value & 0xFF);
-            };
-            return "\x1b[0;38;2;" + rgb(attribute & 0x0F) + ";48;2;" + rgb((attribute >> 4) & 0x0F) + 'm';
+            return "\x1b[0;38;2;" + rgbParameters(attribute & 0x0F) + ";48;2;" +
+                   rgbParameters((attribute >> 4) & 0x0F) + 'm';
         });
         const bool showCursor = frame_.cursorShown;
         const CursorState cursor{showCursor, showCursor ? frame_.cursorX : 0,

@@ -61,18 +61,6 @@ constexpr int eventHidden = 3;
 constexpr int eventStored = 4;
 constexpr int eventSave = 5;
 
-// The sixteen console colours, exact, as 24-bit colour parameters ("r;g;b").
-const std::array<std::string, 16>& rgbParameters() {
-    static const std::array<std::string, 16> parameters = [] {
-        std::array<std::string, 16> out;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = std::to_string(consoleRgb[i] >> 16) + ';' + std::to_string((consoleRgb[i] >> 8) & 0xFF) +
-                     ';' + std::to_string(consoleRgb[i] & 0xFF);
-        return out;
-    }();
-    return parameters;
-}
-
 // A chunk that starts with Escape as the key bytes a console read gives:
 // the terminal widget delivers a key's whole sequence at once, so no delay
 // is needed to tell a lone Escape from an arrow. Alt+letter (Escape and the
@@ -129,8 +117,8 @@ class WebBackend : public ConsoleBackend {
         // No automatic wrap: a frame written for a size the widget left
         // before it parsed the frame must not scroll the screen.
         std::string out = "\x1b[?25l\x1b[?7l" + frameChanges(frame_, shadow_, [](std::uint16_t attribute) {
-                              return "\x1b[0;38;2;" + rgbParameters()[attribute & 0x0F] + ";48;2;" +
-                                     rgbParameters()[(attribute >> 4) & 0x0F] + 'm';
+                              return "\x1b[0;38;2;" + rgbParameters(attribute & 0x0F) + ";48;2;" +
+                                     rgbParameters((attribute >> 4) & 0x0F) + 'm';
                           });
         out += "\x1b[0m";
         if (frame_.cursorShown)
