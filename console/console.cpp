@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -196,7 +197,29 @@ ScreenModel& consoleModel() {
 
 namespace {
 bool terminalPaletteChosen = false;
+bool colourChosen = true;
 } // namespace
+
+void useColour(bool colour) {
+    colourChosen = colour;
+}
+
+bool colourWanted() {
+    return colourChosen;
+}
+
+bool noColourAsked() {
+    const char* noColour = std::getenv("NO_COLOR");
+    return noColour && *noColour;
+}
+
+bool consoleShowsColour() {
+    return !state().backend || state().backend->showsColour();
+}
+
+bool consoleShowsUnicode() {
+    return !state().backend || state().backend->showsUnicode();
+}
 
 void useArrowKeys(bool arrowKeys) {
     arrowKeysChosen = arrowKeys;
@@ -302,7 +325,8 @@ void stopConsole() {
 }
 
 void setConsoleAttribute(std::uint16_t attribute) {
-    setModelAttribute(state().model, attribute);
+    // Without colour everything is plain text; the glyphs tell blocks apart.
+    setModelAttribute(state().model, colourChosen ? attribute : attribute::neutral);
 }
 
 void setConsoleCursorPosition(int x, int y) {

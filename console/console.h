@@ -71,6 +71,11 @@ class ConsoleBackend {
     // A whole typed line, where the backend hands lines rather than keys (a
     // replay); nothing where lines are typed key by key.
     virtual std::optional<std::string> readLine() { return std::nullopt; }
+    // Whether the screen shows colours (a monochrome terminal does not, nor
+    // one whose player asked for none), and characters beyond ASCII
+    // (a terminal in a Latin set, the Linux console's small fonts do not).
+    virtual bool showsColour() { return true; }
+    virtual bool showsUnicode() { return true; }
 };
 
 // Starts the console on the real terminal (ncurses), or without a screen when
@@ -101,6 +106,17 @@ void useTerminalPalette(bool terminalPalette);
 // reads as K, as it always has.
 void useArrowKeys(bool arrowKeys);
 bool terminalPaletteWanted();
+// Whether the game draws in colour: not when the player set NO_COLOR
+// (no-color.org: any value but an empty one), nor on a screen that shows
+// none. Without colour every attribute is the plain one, and no colour
+// reaches the terminal at all. Set before the console starts (a backend
+// asks), and again once it has said what it shows.
+void useColour(bool colour);
+bool colourWanted();
+bool noColourAsked();
+// What the console's screen shows (the backend's answers; true without one).
+bool consoleShowsColour();
+bool consoleShowsUnicode();
 
 // In a forked child: drops the backend without restoring or touching the
 // terminal, which stays the parent's; later output goes nowhere.

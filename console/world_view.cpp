@@ -1,6 +1,7 @@
 #include "console/world_view.h"
 
 #include "console/attributes.h"
+#include "console/block_glyphs.h"
 #include "console/console.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
@@ -12,9 +13,17 @@ namespace {
 constexpr std::uint16_t neutral = attribute::neutral;
 
 void printSlotCell(const InventorySlot& slot) {
-    setConsoleAttribute(static_cast<std::uint16_t>(slot.displayColor));
-    // Two columns whatever a save holds, so the box keeps its shape.
-    std::cout << cutToColumns(slot.displayStruct, 2);
+    // With glyphs the item looks as its block does in the world; otherwise
+    // as the slot says (a save keeps each slot's look).
+    const BlockLook look = blockLook(slot.itemID);
+    if (blockGlyphsInForce() != BlockGlyphs::Catalogue && slot.itemID != 0 && look.glyph) {
+        setConsoleAttribute(look.attribute);
+        std::cout << look.glyph;
+    } else {
+        setConsoleAttribute(static_cast<std::uint16_t>(slot.displayColor));
+        // Two columns whatever a save holds, so the box keeps its shape.
+        std::cout << cutToColumns(slot.displayStruct, 2);
+    }
     setConsoleAttribute(neutral);
     if (slot.itemCount > 9)
         std::cout << slot.itemCount << '|';
@@ -127,10 +136,10 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
                 std::cout << "&&";
                 continue;
             }
-            const BlockInfo& info = blockInfo(id);
-            if (!info.glyph) continue;
-            setConsoleAttribute(info.attribute);
-            std::cout << info.glyph;
+            const BlockLook look = blockLook(id);
+            if (!look.glyph) continue;
+            setConsoleAttribute(look.attribute);
+            std::cout << look.glyph;
         }
         setConsoleAttribute(neutral);
         std::cout << '\n';

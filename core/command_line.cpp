@@ -105,6 +105,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.terminalPalette = true;
         } else if (argument == "--arrow-keys") {
             line.arrowKeys = true;
+        } else if (argument == "--glyphs" || argument == "--glyphs=unicode") {
+            line.glyphs = CommandLine::Glyphs::Chosen;
+        } else if (argument == "--glyphs=ascii") {
+            line.glyphs = CommandLine::Glyphs::Ascii;
+        } else if (argument.starts_with("--glyphs=")) {
+            return refused("--glyphs takes no value, or =ascii for plain ASCII (try --help)");
         } else if (argument == "--help" || argument == "-h") {
             line.request = CommandLineRequest::Help;
         } else if (argument == "--version") {
@@ -126,7 +132,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
-           "                [--terminal-palette] [--arrow-keys] [--help | --version]\n"
+           "                [--terminal-palette] [--arrow-keys] [--glyphs[=ascii]]\n"
+           "                [--help | --version]\n"
            "       vorndale --replay FILE [--language NAME]\n"
            "                [--to-save OUT | --cast OUT [--cast-size 80x30]]\n"
            "\n"
@@ -150,6 +157,12 @@ std::string helpText(const std::string& dataDirectory) {
            "  --arrow-keys        the arrow keys walk, jump and dive as a, d, w and s do,\n"
            "                      and move through the menus as w and s (without it the\n"
            "                      Left arrow acts as K)\n"
+           "  --glyphs            draw every block in two characters of its own, so that\n"
+           "                      no block needs its colour to be told apart; the help\n"
+           "                      (?) shows them. Unicode where the terminal shows it;\n"
+           "                      --glyphs=ascii for plain ASCII. On by itself when\n"
+           "                      NO_COLOR is set (then no colour is sent at all) or the\n"
+           "                      terminal has no colours\n"
            "  --replay FILE       watch a world's recording (Saves/WORLD.recording, its\n"
            "                      whole history) at the pace it was played: space\n"
            "                      pauses, + and - change the speed, . steps while\n"

@@ -21,6 +21,11 @@ struct CommandLine {
     bool terminalPalette = false;
     // --arrow-keys: the arrows act as a, d, w, s in play and w, s in menus.
     bool arrowKeys = false;
+    // --glyphs, --glyphs=ascii: every block drawn in two characters of its
+    // own (Unicode where the terminal shows it, or plain ASCII), so that
+    // colour is not needed to tell them apart.
+    enum class Glyphs { Colours, Chosen, Ascii };
+    Glyphs glyphs = Glyphs::Colours;
     // --replay FILE: a world's recording to play; --to-save OUT: the world at
     // its end written to OUT, with nothing shown.
     std::string replayFile;

@@ -1,6 +1,7 @@
 #include "core/game.h"
 
 #include "console/attributes.h"
+#include "console/block_glyphs.h"
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "console/page_channel.h"
@@ -361,6 +362,16 @@ int standardOutputWritten() {
     return 1;
 }
 
+// Glyphs where the player asks for them, and where colour is missing (the
+// player's NO_COLOR, a monochrome terminal), since colour alone tells most
+// blocks apart. Unicode where the screen shows it.
+void chooseBlockGlyphs(CommandLine::Glyphs asked) {
+    useColour(colourWanted() && consoleShowsColour());
+    if (asked == CommandLine::Glyphs::Colours && colourWanted()) return;
+    useBlockGlyphs(asked == CommandLine::Glyphs::Ascii || !consoleShowsUnicode() ? BlockGlyphs::Ascii
+                                                                                 : BlockGlyphs::Unicode);
+}
+
 // A mistyped language would otherwise start the game in English unasked.
 bool languageFileFound(const std::string& language) {
     if (fileStatus(findGameDataFile("Languages/" + language + ".txt")).kind == FileKind::Regular) return true;
@@ -411,10 +422,12 @@ int runGame(int argc, const char* const* argv) {
     }
     if (!enterDataDirectory()) return 1;
     if (line.language && !languageFileFound(*line.language)) return 2;
+    useColour(!noColourAsked());
     if (const std::string refusal = startTerminalConsole(); !refusal.empty()) {
         std::cerr << "vorndale: " << refusal << std::endl;
         return 1;
     }
+    chooseBlockGlyphs(line.glyphs);
     GameState state;
     state.autosaveSeconds = line.autosaveSeconds;
     if (line.viewDistance) state.viewDistance = *line.viewDistance;

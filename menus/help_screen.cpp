@@ -1,6 +1,7 @@
 #include "menus/help_screen.h"
 
 #include "console/attributes.h"
+#include "console/block_glyphs.h"
 #include "console/console.h"
 #include "console/text_width.h"
 #include "core/blocks.h"
@@ -210,9 +211,10 @@ std::vector<HelpLine> helpLines(const TextTable& text, int columns) {
     lines.push_back({{" " + entry(messageEntry::helpBlocks), heading}});
     std::vector<HelpLine> blocks;
     for (const LegendBlock& block : legend) {
-        const BlockInfo& info = blockInfo(block.id);
+        // In the looks in force, glyphs or colours.
+        const BlockLook look = blockLook(block.id);
         blocks.push_back(
-            {{info.glyph ? info.glyph : "  ", info.attribute}, {" " + entry(block.nameEntry), plain}});
+            {{look.glyph ? look.glyph : "  ", look.attribute}, {" " + entry(block.nameEntry), plain}});
     }
     addColumns(lines, blocks, columnsThatFit(blocks, columns, 4));
     return lines;

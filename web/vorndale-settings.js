@@ -33,6 +33,10 @@
   V.gameArguments = settingNames.filter((name) => name in settings).map((name) => `--${name}=${settings[name]}`);
   // ?arrow-keys=1: the arrows walk and move through the menus.
   if (['1', 'on', 'true'].includes(params.get('arrow-keys'))) V.gameArguments.push('--arrow-keys');
+  // ?glyphs=1 (or =ascii): every block in two characters of its own, so no
+  // block needs its colour to be told apart.
+  if (['1', 'on', 'true'].includes(params.get('glyphs'))) V.gameArguments.push('--glyphs');
+  if (params.get('glyphs') === 'ascii') V.gameArguments.push('--glyphs=ascii');
   // Settings the game refused are not kept for the next visit.
   V.forgetGameSettings = () => {
     try {

@@ -181,7 +181,10 @@ class CursesBackend : public ConsoleBackend {
         // that arrives whole is still one key.
         set_escdelay(0);
         canHideCursor_ = curs_set(0) != ERR;
-        if (has_colors()) start_color();
+        // A terminal without colours, or a player who wants none, gets no
+        // colour sequence at all: the glyphs tell the blocks apart.
+        colourless_ = !has_colors() || !colourWanted();
+        if (!colourless_) start_color();
         sixteenColours_ = COLORS >= 16;
         linuxConsole_ = std::strncmp(termname(), "linux", 5) == 0;
         // The game's own colours wherever the terminal can show them: by
@@ -189,7 +192,7 @@ class CursesBackend : public ConsoleBackend {
         // of the 256-colour palette (which every such terminal shares) where
         // it has that; otherwise, or when the player prefers the terminal's
         // theme, by the terminal's own sixteen.
-        if (has_colors() && !terminalPaletteWanted()) {
+        if (!colourless_ && !terminalPaletteWanted()) {
             // (Written by hand in UTF-8: a terminal in another set is
             // left to ncurses, which writes its bytes.)
             if (takesDirectColour() && utf8_) {
@@ -210,6 +213,9 @@ class CursesBackend : public ConsoleBackend {
         }
     }
     ~CursesBackend() override { restore(); }
+
+    bool showsColour() override { return !colourless_; }
+    bool showsUnicode() override { return utf8_ && !linuxConsole_; }
 
     void present(const ScreenModel& model, int fontSize) override {
         set_term(screen_);
@@ -469,6 +475,16 @@ class CursesBackend : public ConsoleBackend {
     void putCell(int row, int column, char32_t ch, std::uint16_t attribute) {
         if (linuxConsole_) ch = linuxConsoleCharacter(ch, attribute);
         if (!utf8_) ch = inTheLocale(ch, attribute);
+        if (colourless_) {
+            // A character in its background's own colour was never meant
+            // to be seen (the half-size view's halves of empty sky).
+            if ((attribute & 0x0F) == ((attribute >> 4) & 0x0F)) ch = U' ';
+            wchar_t plainText[2] = {static_cast<wchar_t>(ch), L'\0'};
+            cchar_t plainCell;
+            setcchar(&plainCell, plainText, A_NORMAL, 0, nullptr);
+            mvwadd_wch(stdscr, row, column, &plainCell);
+            return;
+        }
         TerminalLook look = terminalLook(attribute, sixteenColours_, paintsArea(ch));
         if (cube_)
             look = {static_cast<short>(nearest256Colour(attribute & 0x0F)),
@@ -486,6 +502,7 @@ class CursesBackend : public ConsoleBackend {
     // Written in UTF-8, or else in the locale's own set (chooseLocale).
     bool utf8_;
     bool direct_ = false;
+    bool colourless_ = false;
     bool linuxConsole_ = false;
     std::map<char32_t, char32_t> standIns_;
     // The rest of a key typed in the locale's set, as UTF-8, a byte a read.
@@ -717,15 +734,13 @@ std::unique_ptr<ConsoleBackend> makeCursesBackend(const char* termType, std::FIL
         const char* const cursorAddress = tigetstr(const_cast<char*>("cup"));
         // (tigetstr's answer for a name that is no string capability is -1.)
         const bool placesTheCursor = cursorAddress && reinterpret_cast<std::intptr_t>(cursorAddress) != -1;
-        const std::string fix = " Run the game in a terminal emulator with colours (xterm, GNOME Terminal, "
+        // (One without colours is played in glyphs.)
+        const std::string fix = " Run the game in a terminal emulator (xterm, GNOME Terminal, "
                                 "Konsole, tmux), or set TERM to the terminal it is, for example "
                                 "TERM=xterm-256color.";
         if (!placesTheCursor)
             *refusal = "this terminal (TERM=" + name +
                        ") cannot place the cursor, and every screen of the game needs to." + fix;
-        else if (!has_colors())
-            *refusal = "this terminal (TERM=" + name +
-                       ") shows no colours, and the game's blocks are told apart by theirs." + fix;
         if (!refusal->empty()) {
             endwin();
             delscreen(screen);

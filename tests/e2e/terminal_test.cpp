@@ -10,6 +10,8 @@
 #include "core/game.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,23 +40,68 @@ TEST(EndToEnd, ExitFromTheMainMenuRestoresTheTerminal) {
     EXPECT_TRUE(std::filesystem::is_directory("Saves"));
 }
 
-// A terminal that cannot place the cursor, or shows no colours, cannot be
-// played on: the game says so and why, ends with status 1 and leaves the
-// terminal as it was, making nothing.
-TEST(EndToEnd, TerminalsWithoutACursorToPlaceOrColoursAreRefusedWithAWord) {
-    for (const auto& [term, reason] : {std::pair<std::string, std::string>{"dumb", "cannot place the cursor"},
-                                       {"vt100", "shows no colours"},
-                                       {"vt220", "shows no colours"}}) {
-        SCOPED_TRACE(term);
+// A terminal that cannot place the cursor cannot be played on: the game
+// says so and why, ends with status 1 and leaves the terminal as it was,
+// making nothing.
+TEST(EndToEnd, ATerminalWithoutACursorToPlaceIsRefusedWithAWord) {
+    ScratchDirectory scratch(true);
+    TerminalSession session("stty -g > before; TERM=dumb " + binary +
+                            " 2> errors; echo $? > status; stty -g > after");
+    EXPECT_EQ(waitForFile("status"), "1");
+    EXPECT_EQ(waitForFile("after"), waitForFile("before"));
+    const std::string errors = scratch.read("errors");
+    EXPECT_NE(errors.find("(TERM=dumb) cannot place the cursor"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("TERM=xterm-256color"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists("Saves/saveslist"));
+}
+
+// Without colour (the player's NO_COLOR, a monochrome terminal) every block
+// has glyphs of its own and not one colour sequence reaches the terminal;
+// --glyphs gives the glyphs with colours, --glyphs=ascii plain ASCII ones.
+TEST(EndToEnd, WithoutColourTheGlyphsTellTheBlocksApartAndNoColourIsSent) {
+    struct Case {
+        std::string environment;
+        std::string options;
+        bool colour;
+        std::string ore; // coal ore in the help's legend
+    };
+    for (const Case& test : {Case{"NO_COLOR=1 COLORTERM=truecolor TERM=xterm-256color", "", false,
+                                  "\u2666"
+                                  "1"},
+                             Case{"TERM=vt100", "", false,
+                                  "\u2666"
+                                  "1"},
+                             Case{"TERM=vt220", "--glyphs=ascii", false, "$1"},
+                             Case{"TERM=xterm-256color", "--glyphs", true,
+                                  "\u2666"
+                                  "1"},
+                             Case{"NO_COLOR= TERM=xterm-256color", "", true, "##"}}) {
+        SCOPED_TRACE(test.environment + " " + test.options);
         ScratchDirectory scratch(true);
-        TerminalSession session("stty -g > before; TERM=" + term + " " + binary +
-                                " 2> errors; echo $? > status; stty -g > after");
-        EXPECT_EQ(waitForFile("status"), "1");
-        EXPECT_EQ(waitForFile("after"), waitForFile("before"));
-        const std::string errors = scratch.read("errors");
-        EXPECT_NE(errors.find("(TERM=" + term + ") " + reason), std::string::npos) << errors;
-        EXPECT_NE(errors.find("TERM=xterm-256color"), std::string::npos) << errors;
-        EXPECT_FALSE(std::filesystem::exists("Saves/saveslist"));
+        TerminalSession session(
+            "sleep 0.3; " + test.environment + " " + binary + " --autosave 0 " + test.options, 100, 45);
+        session.recordOutput((scratch.path() / "output").string());
+        ASSERT_EQ(createWorld(session, "mono", "60"), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The ground under the player is drawn in characters, not blanks.
+        const std::string play = session.screen();
+        const std::size_t player = play.find("&&");
+        ASSERT_NE(player, std::string::npos) << play;
+        const std::string below = play.substr(player, 400);
+        if (test.options.empty() && test.colour) {
+            EXPECT_EQ(below.find_first_of(":#\"."), std::string::npos) << play;
+        } else {
+            EXPECT_NE(below.find_first_of(":#\"."), std::string::npos) << play;
+        }
+        session.send("?");
+        ASSERT_TRUE(session.waitFor(test.ore + " Coal ore")) << session.screen();
+        session.send("Escape");
+        session.send("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string output = scratch.read("output");
+        // Any SGR sequence with a colour parameter: 30-49, 90-107, 38/48.
+        const std::regex colourSequence("\x1b\\[([0-9]*;)*(3[0-9]|4[0-9]|9[0-7]|10[0-7])(;[0-9]*)*m");
+        EXPECT_EQ(std::regex_search(output, colourSequence), test.colour) << output.substr(0, 300);
     }
 }
 

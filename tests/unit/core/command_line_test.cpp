@@ -93,6 +93,40 @@ TEST(CommandLine, LanguageAndViewDistance) {
         EXPECT_NE(helpText("/home").find(option), std::string::npos) << option;
 }
 
+// The options of looks and keys, each off unless asked for, and each named
+// by --help.
+TEST(CommandLine, GlyphsAndArrowKeys) {
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLineRequest request;
+        CommandLine::Glyphs glyphs;
+        bool arrowKeys;
+    };
+    const std::vector<Case> cases = {
+        {{}, CommandLineRequest::Play, CommandLine::Glyphs::Colours, false},
+        {{"--glyphs"}, CommandLineRequest::Play, CommandLine::Glyphs::Chosen, false},
+        {{"--glyphs=unicode", "--arrow-keys"}, CommandLineRequest::Play, CommandLine::Glyphs::Chosen, true},
+        {{"--glyphs=ascii"}, CommandLineRequest::Play, CommandLine::Glyphs::Ascii, false},
+        {{"--glyphs=colour"}, CommandLineRequest::Refused, CommandLine::Glyphs::Colours, false},
+        {{"--glyphs="}, CommandLineRequest::Refused, CommandLine::Glyphs::Colours, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vorndale"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front());
+        EXPECT_EQ(line.request, c.request);
+        if (c.request == CommandLineRequest::Refused) {
+            EXPECT_NE(line.error.find("--glyphs"), std::string::npos) << line.error;
+            continue;
+        }
+        EXPECT_EQ(line.glyphs, c.glyphs);
+        EXPECT_EQ(line.arrowKeys, c.arrowKeys);
+    }
+    for (const char* option : {"--glyphs", "--glyphs=ascii", "NO_COLOR", "--arrow-keys"})
+        EXPECT_NE(helpText("/home").find(option), std::string::npos) << option;
+}
+
 TEST(CommandLine, ReplayingARecording) {
     struct Case {
         std::vector<const char*> arguments;
