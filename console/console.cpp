@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "console/attributes.h"
+#include "console/screen_reader.h"
 #include "console/special_keys.h"
 #include "console/text_width.h"
 #include "console/typed_line.h"
@@ -247,6 +248,7 @@ void startConsole(std::unique_ptr<ConsoleBackend> backend) {
     console.idleInterval = 0;
     console.escapeWork = nullptr;
     console.backend = std::move(backend);
+    forgetNarration();
     console.lastFlush = console.backend ? console.backend->milliseconds() : 0;
     std::cout.flush();
     savedCout = std::cout.rdbuf(&outputBuffer);
@@ -335,6 +337,7 @@ void setConsoleCursorPosition(int x, int y) {
 
 void clearConsole() {
     clearModel(state().model);
+    forgetScreenFocus();
 }
 
 void hideConsoleCursor() {
@@ -407,6 +410,11 @@ void flushConsole() {
     if (!console.backend) return;
     console.lastFlush = console.backend->milliseconds();
     if (console.terminalHungUp) return;
+    // For a screen reader: the narration, and the cursor at the focus, for
+    // as long as the terminal shows this flush.
+    std::optional<NarrationShown> narration;
+    if (screenReaderWanted())
+        narration.emplace(console.model, consoleRows(), consoleColumns(), console.model.typingRow >= 0);
     const ScreenModel& model = console.model;
     if (model.changes == console.presentedChanges && model.cursorVisible == console.presentedCursorVisible &&
         console.fontSize == console.presentedFontSize)

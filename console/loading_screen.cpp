@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 
 #include <iostream>
 
@@ -50,6 +51,7 @@ void loadingScreen(LoadMap& loadMap, bool& reScreen, std::string doingWhat) {
     }
     setConsoleAttribute(attribute::neutral);
     std::cout << std::string(12, ' ') << doingWhat << "\n\n" << std::string(12, ' ');
+    narrate(doingWhat);
 
     if (loadMap[9][9] == 2) {
         for (auto& row : loadMap)

@@ -6,8 +6,6 @@ namespace {
 
 struct PageChannel {
     std::function<void(const PageNotice&)> listener;
-    // What is to be said with the next narration.
-    std::string narrationNotes;
     PageSaveRequest saveRequest = PageSaveRequest::None;
 };
 
@@ -33,17 +31,6 @@ void tellPagePlayExtent(int columns, int rows) {
 
 void tellPageLanguage(const std::string& language) {
     tellPage({PageNotice::Kind::Language, language});
-}
-
-void addNarrationNote(const std::string& note) {
-    std::string& notes = channel().narrationNotes;
-    notes += note;
-    notes += ". ";
-}
-
-void narratePlay(const std::string& text) {
-    const std::string said = std::exchange(channel().narrationNotes, {}) + text;
-    tellPage({PageNotice::Kind::Narration, said});
 }
 
 void requestPageSave(PageSaveRequest request) {

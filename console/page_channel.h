@@ -17,7 +17,7 @@ struct PageNotice {
         PlayExtent,
         // The language the game speaks: a language file's name.
         Language,
-        // What a screen reader says after a key of play.
+        // What a screen reader says (console/screen_reader.h).
         Narration,
         // The answer to a save the page asked for with Answered: empty
         // when the world's file holds all play so far, otherwise why not.
@@ -36,10 +36,6 @@ void tellPage(const PageNotice& notice);
 
 void tellPagePlayExtent(int columns, int rows);
 void tellPageLanguage(const std::string& language);
-// What happened during a key of play (a block mined) joins what is said
-// after it; narratePlay says it all and forgets the notes.
-void addNarrationNote(const std::string& note);
-void narratePlay(const std::string& text);
 
 // The page asks for the open world to be saved at the next autosave tick,
 // between keys of play: `Soon` where the page may be closed soon, whatever

@@ -2,7 +2,9 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "console/world_view.h"
+#include "core/text_table.h"
 
 void screenShot(Map map, const TextTable& text, int PosX, int PosY, int, int Xsize, std::string Version,
                 bool& drawInventory, int chosenSlot, const InventorySlots& Inventory, std::int16_t wasdmode,
@@ -13,6 +15,7 @@ void screenShot(Map map, const TextTable& text, int PosX, int PosY, int, int Xsi
     SetConsolePosition(600, 0, 680, 1050);
     draw(map, text, PosX, PosY, screenshotViewDistance, Xsize, Version, drawInventory, chosenSlot, Inventory,
          wasdmode, reScreen, biomeMap);
+    narrate(text[messageEntry::helpInScreenshot]);
     try {
         for (;;) {
             const int key = readKey();

@@ -3,6 +3,7 @@
 #include "console/attributes.h"
 #include "console/block_glyphs.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
 
@@ -102,6 +103,8 @@ void draw(Map map, const TextTable& text, int PosX, int PosY, int viewDistance, 
         clearConsole();
         reScreen = false;
     }
+    // Below the tallest frame and the saving warning's row under it.
+    setNarrationRow(playFrameExtent(viewDistance).rows + 1);
     std::cout << std::string(12, ' ') << Version << '\n';
     // The coordinate line shrinks as the numbers do, so blank it first.
     setConsoleCursorPosition(0, 1);

@@ -105,6 +105,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.terminalPalette = true;
         } else if (argument == "--arrow-keys") {
             line.arrowKeys = true;
+        } else if (argument == "--screen-reader") {
+            line.screenReader = true;
         } else if (argument == "--glyphs" || argument == "--glyphs=unicode") {
             line.glyphs = CommandLine::Glyphs::Chosen;
         } else if (argument == "--glyphs=ascii") {
@@ -133,7 +135,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string helpText(const std::string& dataDirectory) {
     return "Usage: vorndale [--autosave SECONDS] [--language NAME] [--view-distance N|fit]\n"
            "                [--terminal-palette] [--arrow-keys] [--glyphs[=ascii]]\n"
-           "                [--help | --version]\n"
+           "                [--screen-reader] [--help | --version]\n"
            "       vorndale --replay FILE [--language NAME]\n"
            "                [--to-save OUT | --cast OUT [--cast-size 80x30]]\n"
            "\n"
@@ -157,6 +159,11 @@ std::string helpText(const std::string& dataDirectory) {
            "  --arrow-keys        the arrow keys walk, jump and dive as a, d, w and s do,\n"
            "                      and move through the menus as w and s (without it the\n"
            "                      Left arrow acts as K)\n"
+           "  --screen-reader     for a screen reader (NVDA, Orca, BRLTTY): the cursor\n"
+           "                      stands on the chosen line of each menu and at each\n"
+           "                      prompt, and a row below the screen says in words what\n"
+           "                      each screen is and, in play, where you are and what is\n"
+           "                      around you after every key\n"
            "  --glyphs            draw every block in two characters of its own, so that\n"
            "                      no block needs its colour to be told apart; the help\n"
            "                      (?) shows them. Unicode where the terminal shows it;\n"

@@ -21,6 +21,9 @@ struct CommandLine {
     bool terminalPalette = false;
     // --arrow-keys: the arrows act as a, d, w, s in play and w, s in menus.
     bool arrowKeys = false;
+    // --screen-reader: the cursor stands where the focus is, and a row of
+    // words says what each screen is and what each key did.
+    bool screenReader = false;
     // --glyphs, --glyphs=ascii: every block drawn in two characters of its
     // own (Unicode where the terminal shows it, or plain ASCII), so that
     // colour is not needed to tell them apart.

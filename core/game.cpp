@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/loading_screen.h"
 #include "console/page_channel.h"
+#include "console/screen_reader.h"
 #include "console/text_width.h"
 #include "console/world_view.h"
 #include "core/command_line.h"
@@ -111,7 +112,9 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
             if (s.viewDistanceFit) {
                 // When the world opens and after every resize (which ends
                 // the wait for a key at once).
-                const int fitting = fittingViewDistance(consoleRows(), consoleColumns());
+                // (A screen reader's narration takes two rows more.)
+                const int fitting =
+                    fittingViewDistance(consoleRows() - (screenReaderWanted() ? 2 : 0), consoleColumns());
                 if (fitting != s.viewDistance) {
                     s.viewDistance = fitting;
                     s.reScreen = true;
@@ -120,12 +123,13 @@ void worldLoop(GameState& s, World& world, WorldSession& session) {
             tellPlayExtent(s);
             drawPlayFrame(s, world);
             notice.show(session.savingWarning(), s);
+            // Where the player stands, what is around, and what the last
+            // key did.
+            narrate(playNarration(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.wasdmode, s.inventory,
+                                  s.chosenSlot));
             sleepMilliseconds(s.sleepTime);
             takePlayKey(s, world);
             session.afterKey();
-            if (s.running)
-                narratePlay(playNarration(world.map(), s.text, s.PosX, s.PosY, s.Xsize, s.wasdmode,
-                                          s.inventory, s.chosenSlot));
         }
     } catch (...) {
         stop();
@@ -386,6 +390,7 @@ int runGame(int argc, const char* const* argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     useTerminalPalette(line.terminalPalette);
     useArrowKeys(line.arrowKeys);
+    useScreenReader(line.screenReader);
     switch (line.request) {
     case CommandLineRequest::Refused:
         std::cerr << "vorndale: " << line.error << std::endl;

@@ -23,7 +23,7 @@ constexpr int inventorySize = 22;
 // The text table: a language file's 105 lines, then the game's own messages
 // (core/text_table.h).
 constexpr int languageFileLines = 105;
-constexpr int gameMessageLines = 73;
+constexpr int gameMessageLines = 77;
 constexpr int textTableSize = languageFileLines + gameMessageLines;
 constexpr int maxStack = 99;
 

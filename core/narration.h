@@ -11,3 +11,5 @@
 
 std::string playNarration(Map map, const TextTable& text, int PosX, int PosY, int Xsize, int wasdmode,
                           const InventorySlots& Inventory, int chosenSlot);
+// The chosen slot of the inventory and what it holds: "Slot 3 of 22: Stone ×5."
+std::string slotNarration(const TextTable& text, const InventorySlots& Inventory, int chosenSlot);

@@ -12,7 +12,7 @@
 namespace {
 
 static_assert(messageEntry::widthRefused == languageFileLines &&
-                  messageEntry::recordingFailed == textTableSize - 1,
+                  messageEntry::readerLanded == textTableSize - 1,
               "the game's messages follow the language file's entries, one a line of its own file");
 
 // Lines of Languages/<name> into `entries`, one a line from the first;

@@ -136,4 +136,12 @@ constexpr int recordingBegunAgain = 175;
 constexpr int recordingNotBegun = 176;
 // Under the play screen: the recording stopped (a write failed).
 constexpr int recordingFailed = 177; // followed by a space and the reason
+// The help's line on the options for players who cannot see colour or the
+// screen, or who reach for the arrows.
+constexpr int helpOptions = 178;
+// What a screen reader hears: "2 of 4", a slot of the inventory, a landing
+// (followed by a space and the rows fallen).
+constexpr int readerOf = 179;
+constexpr int readerSlot = 180;
+constexpr int readerLanded = 181;
 } // namespace messageEntry

@@ -1,8 +1,10 @@
 #include "interaction/gravity.h"
 
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "console/world_view.h"
 #include "core/blocks.h"
+#include "core/text_table.h"
 #include "interaction/cells.h"
 
 void gravity(Map map, const TextTable& text, int& PosX, int& PosY, int viewDistance, int Xsize,
@@ -11,9 +13,14 @@ void gravity(Map map, const TextTable& text, int& PosX, int& PosY, int viewDista
     int blocksFallen = 0;
     int delay = 10;
     const auto cell = [&](int dy) { return cellAt(map, Xsize, PosX, static_cast<long long>(PosY) + dy); };
+    // A fall of more than the one row of a step down is told where it ends.
+    const auto landed = [&](int rows) {
+        if (rows > 1) addNarrationNote(text[messageEntry::readerLanded] + ' ' + std::to_string(rows));
+    };
     while (isPassable(cell(1)) && cell(0) != waterId) {
         if (cell(1) == waterId || isSolid(cell(2))) {
             ++PosY;
+            landed(blocksFallen + 1);
             return;
         }
         ++PosY;
@@ -25,4 +32,5 @@ void gravity(Map map, const TextTable& text, int& PosX, int& PosY, int viewDista
              wasdmode, reScreen, biomeMap);
         sleepMilliseconds(delay);
     }
+    landed(blocksFallen);
 }

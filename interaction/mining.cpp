@@ -2,7 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
-#include "console/page_channel.h"
+#include "console/screen_reader.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
 
@@ -71,10 +71,13 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
     std::cout << '\n'
               << std::string(14, ' ') << text[textEntry::miningLabel] << ' ' << row.name << ": \n\n"
               << std::string(14, ' ');
+    // Said as it is shown, for a screen reader, while the block is mined.
+    narrate(text[textEntry::miningLabel] + ' ' + row.name);
     const int slot = slotForItem(Inventory, id);
     if (slot < 0) {
         // Mining now would lose the item: leave the block where it is.
         std::cout << text[messageEntry::inventoryFull];
+        narrate(text[messageEntry::inventoryFull]);
         sleepMilliseconds(500);
         discardKeysTypedAhead();
         blankMessageRows(viewDistance);
@@ -109,6 +112,4 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
         taken.stackable = true;
     }
     blankMessageRows(viewDistance);
-    // The message the rows held, for a screen reader.
-    addNarrationNote(text[textEntry::miningLabel] + ' ' + row.name);
 }

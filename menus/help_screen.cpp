@@ -3,6 +3,7 @@
 #include "console/attributes.h"
 #include "console/block_glyphs.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "console/text_width.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
@@ -204,7 +205,8 @@ std::vector<HelpLine> helpLines(const TextTable& text, int columns) {
     addLabelled(lines, entry(15), keyColour, modeWidth, entry(messageEntry::helpWalking), columns);
     addLabelled(lines, entry(16), keyColour, modeWidth, entry(messageEntry::helpMining), columns);
     addLabelled(lines, entry(17), keyColour, modeWidth, entry(messageEntry::helpBuilding), columns);
-    for (const int more : {messageEntry::helpInInventory, messageEntry::helpInScreenshot})
+    for (const int more :
+         {messageEntry::helpInInventory, messageEntry::helpInScreenshot, messageEntry::helpOptions})
         for (const std::string& line : wrapWords(entry(more), columns - 2))
             lines.push_back({{" " + line, plain}});
 
@@ -267,6 +269,13 @@ void helpScreen(const TextTable& text) {
             scrolling ? rows - static_cast<int>(footerRows) : static_cast<int>(lines.size()) + 1;
         int row = footerTop;
         for (const HelpLine& line : footer()) drawLine(line, row++);
+        // The help's title, the lines in sight when it pages, and the way back.
+        narrate(text[messageEntry::helpTitle] + ". " +
+                (scrolling ? text[messageEntry::helpScroll] + ' ' + std::to_string(first + 1) + '-' +
+                                 std::to_string(first + shown) + '/' + std::to_string(lines.size()) + ". "
+                           : std::string()) +
+                text[messageEntry::helpGoBack]);
+        setScreenFocus(1, 0);
         const int key = readKeyOrResize();
         if (key == resizeKey) continue;
         // A page at a time, keeping one line of the last page in sight.

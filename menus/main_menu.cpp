@@ -2,11 +2,13 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "core/text_table.h"
 #include "menus/settings.h"
 #include "menus/world_list.h"
 
 #include <iostream>
+#include <utility>
 
 void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, std::string& language,
               bool& menuRunning, int& viewDistance) {
@@ -15,6 +17,8 @@ void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, s
     const std::size_t labels[4] = {textEntry::mainPlay, textEntry::mainMultiplayer, textEntry::mainSettings,
                                    textEntry::mainExit};
     int chosenSlot = 1;
+    // Said as the menu opens: its title and the choice; then the choice.
+    std::string heading = text[textEntry::mainTitle] + ". ";
     for (;;) {
         setConsoleCursorPosition(0, 0);
         setConsoleAttribute(attribute::cyan);
@@ -29,6 +33,9 @@ void mainMenu(bool& mode, TextTable& text, std::string& worldName, bool& exit, s
                 std::cout << std::string(11, ' ') << label << "  \n\n";
             }
         }
+        setScreenFocus(11, 2 * chosenSlot);
+        narrate(std::exchange(heading, {}) + text[labels[chosenSlot - 1]] + ", " +
+                std::to_string(chosenSlot) + ' ' + text[messageEntry::readerOf] + " 4.");
         const int key = readKey();
         if (key == 'S' || key == 's')
             chosenSlot = chosenSlot == 4 ? 1 : chosenSlot + 1;

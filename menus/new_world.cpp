@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "console/text_width.h"
 #include "core/random.h"
 #include "core/text_table.h"
@@ -55,6 +56,7 @@ void askForName(std::string& worldName, const TextTable& text) {
         setConsoleCursorPosition(0, 0);
         setConsoleAttribute(attribute::cyan);
         std::cout << '\n' << text[textEntry::namePrompt] << '\n';
+        narrate(text[textEntry::namePrompt]);
         setConsoleAttribute(attribute::darkCyan);
         std::cin >> std::ws;
         std::getline(std::cin, worldName);
@@ -87,6 +89,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleAttribute(attribute::cyan);
             const std::string message = probeMessage(probe, text);
             std::cout << message;
+            narrate(message + ' ' + text[textEntry::namePrompt]);
             messageWidth = std::max(messageWidth, messageColumns(message));
             setConsoleCursorPosition(0, 3);
         }
@@ -96,6 +99,7 @@ void askForName(std::string& worldName, const TextTable& text) {
             setConsoleCursorPosition(0, 4);
             setConsoleAttribute(attribute::cyan);
             std::cout << "the world name is too long";
+            narrate("the world name is too long. " + text[textEntry::namePrompt]);
         } else if (probeOk) {
             validName = true;
             setConsoleCursorPosition(0, 4);
@@ -107,6 +111,7 @@ void askForSeed(std::uint32_t& actualseed, const TextTable& text, std::time_t cu
     setConsoleAttribute(attribute::cyan);
     sleepMilliseconds(200);
     std::cout << text[textEntry::seedPrompt] << '\n';
+    narrate(text[textEntry::seedPrompt]);
     setConsoleAttribute(attribute::darkCyan);
     std::string seedText;
     std::cin >> std::ws;
@@ -126,6 +131,7 @@ void askForWidth(int& Xsize, const TextTable& text) {
     sleepMilliseconds(200);
     setConsoleAttribute(attribute::cyan);
     std::cout << '\n' << text[textEntry::widthPrompt] << '\n';
+    narrate(text[textEntry::widthPrompt]);
     const int typingRow = consoleModel().cursorY;
     const std::size_t refusalWidth =
         std::max(text[messageEntry::widthRefused].size(), text[messageEntry::widthTooLarge].size());
@@ -148,12 +154,15 @@ void askForWidth(int& Xsize, const TextTable& text) {
         setConsoleCursorPosition(0, typingRow + 1);
         setConsoleAttribute(attribute::cyan);
         std::cout << text[inRange ? messageEntry::widthTooLarge : messageEntry::widthRefused];
+        narrate(text[inRange ? messageEntry::widthTooLarge : messageEntry::widthRefused] + ' ' +
+                text[textEntry::widthPrompt]);
         setConsoleCursorPosition(0, typingRow);
     }
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << std::string(refusalWidth, ' ');
     setConsoleCursorPosition(0, typingRow + 1);
     std::cout << '\n' << text[textEntry::creatingWorld];
+    narrate(text[textEntry::creatingWorld]);
     // Making room for a wide world takes a while before generation starts.
     flushConsole();
 }

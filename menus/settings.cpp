@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "core/text_table.h"
 
 #include <iostream>
@@ -11,11 +12,13 @@ void settings(int& viewDistance, TextTable& text, std::string& language) {
     showConsoleCursor();
     setConsoleAttribute(attribute::cyan);
     std::cout << "      Enter language:\n";
+    narrate("Enter language:");
     std::cin >> language;
     loadLanguagefile(text, language);
     setTerminalNoticeTexts(text[messageEntry::terminalTooSmall], text[messageEntry::terminalHas],
                            text[messageEntry::smallerViewDistance]);
     std::cout << "      Enter view distance:\n";
+    narrate("Enter view distance:");
     long long typed = 0;
     const bool read = static_cast<bool>(std::cin >> typed);
     // The language and the view distance may share a line; what follows

@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "console/text_width.h"
 #include "core/text_table.h"
 #include "menus/help_screen.h"
@@ -100,6 +101,8 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
     std::size_t chosenSlot = 0;
     std::size_t firstShown = 0;
     std::string shownMessage;
+    // Said as the list is laid out: its title and hint; then the world chosen.
+    std::string heading;
     bool layoutDue = true;
     bool firstLayout = true;
     for (;;) {
@@ -123,6 +126,7 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             }
             layoutDue = false;
             drawHeadings(text, indents);
+            heading = text[textEntry::worldListTitle] + ". " + text[textEntry::worldListHint] + ". ";
         }
         const std::size_t amountOfWorlds = worldNameList.size();
         // Names stand on rows 3, 5, 7 and so on. A list longer than the
@@ -153,6 +157,10 @@ void playMenu(bool& mode, const TextTable& text, std::string& worldName, std::st
             setConsoleAttribute(attribute::red);
             std::cout << "     " << shownMessage;
         }
+        setScreenFocus(5, 3 + 2 * static_cast<int>(chosenSlot - firstShown));
+        narrate(std::exchange(heading, {}) + (shownMessage.empty() ? "" : shownMessage + ' ') +
+                worldNameList[chosenSlot] + ", " + std::to_string(chosenSlot + 1) + ' ' +
+                text[messageEntry::readerOf] + ' ' + std::to_string(amountOfWorlds) + '.');
         const int key = readKeyOrResize();
         if (key == resizeKey || key == '?') {
             if (key == '?') helpScreen(text);

@@ -3,6 +3,7 @@
 #include "console/attributes.h"
 #include "console/console.h"
 #include "console/loading_screen.h"
+#include "console/screen_reader.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
 #include "persistence/cell_runs.h"
@@ -253,6 +254,7 @@ bool readAfterGrid(TokenReader& in, const TextTable& text, int& PosX, int& PosY,
 void showLoaded(const TextTable& text) {
     clearConsole();
     std::cout << std::string(13, ' ') << text[textEntry::worldLoaded];
+    narrate(text[textEntry::worldLoaded]);
     sleepMilliseconds(500);
 }
 

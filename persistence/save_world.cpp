@@ -3,6 +3,7 @@
 #include "console/attributes.h"
 #include "console/console.h"
 #include "console/loading_screen.h"
+#include "console/screen_reader.h"
 #include "core/blocks.h"
 #include "core/text_table.h"
 #include "persistence/content_hash.h"
@@ -203,6 +204,7 @@ SaveOutcome announceSaved(const TextTable& text, const std::string& worldName,
     outcome.listed = true;
     clearConsole();
     std::cout << std::string(10, ' ') << text[textEntry::worldSaved];
+    narrate(text[textEntry::worldSaved]);
     flushConsole();
     if (shown) shown();
     sleepMilliseconds(1000);

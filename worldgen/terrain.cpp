@@ -2,6 +2,7 @@
 
 #include "console/attributes.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "core/blocks.h"
 #include "core/random.h"
 #include "core/text_table.h"
@@ -220,5 +221,6 @@ void generateWorld(Map map, const TextTable& text, std::uint32_t seed, int& PosX
 
     clearConsole();
     std::cout << std::string(10, ' ') << text[textEntry::worldReady];
+    narrate(text[textEntry::worldReady]);
     sleepMilliseconds(500);
 }

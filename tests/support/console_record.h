@@ -21,6 +21,14 @@ struct ConsoleRecord {
     int clears = 0;
     // When the backend was handed a changed model, by the console's clock.
     std::vector<std::int64_t> presents;
+    // Where the cursor stood in each model handed over, and whether shown.
+    struct Cursor {
+        int x;
+        int y;
+        bool visible;
+        bool operator==(const Cursor&) const = default;
+    };
+    std::vector<Cursor> cursors;
     // The answers to saves asked for (requestPageSave): empty, or why
     // the save failed.
     std::vector<std::string> saveAnswers;

@@ -12,7 +12,10 @@ ConsoleRecord calls;
 
 class ScriptedBackend : public ConsoleBackend {
   public:
-    void present(const ScreenModel&, int) override { calls.presents.push_back(clock); }
+    void present(const ScreenModel& model, int) override {
+        calls.presents.push_back(clock);
+        calls.cursors.push_back({model.cursorX, model.cursorY, model.cursorVisible});
+    }
     bool readKey(std::vector<unsigned char>& bytes) override {
         if (presses.empty() && endAtScriptEnd) std::_Exit(0);
         if (presses.empty()) return false;
