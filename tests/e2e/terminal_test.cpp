@@ -450,6 +450,130 @@ std::string headerLine(const std::string& screen) {
     return start == std::string::npos ? "" : screen.substr(start, screen.find('\n', start) - start);
 }
 
+// Row `y` of the screen.
+std::string screenRow(const std::string& screen, int y) {
+    std::istringstream lines(screen);
+    std::string line;
+    for (int i = 0; i <= y && std::getline(lines, line); ++i) {
+        if (i == y) return line.substr(0, line.find_last_not_of(' ') + 1);
+    }
+    return {};
+}
+
+// Waits until the cursor stands at `cursor` (shown) and row `y` reads `words`
+// from its start; empty when it did, else what the terminal showed.
+std::string readerSees(const TerminalSession& session, const std::string& cursor, int y,
+                       const std::string& words) {
+    std::string screen;
+    for (int i = 0; i < 150; ++i) {
+        screen = session.screen();
+        if (session.cursor() == cursor && screenRow(screen, y).rfind(words, 0) == 0) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "cursor " + session.cursor() + ", row " + std::to_string(y) + ": '" + screenRow(screen, y) +
+           "'\n" + screen;
+}
+
+// With --screen-reader the cursor stands where the focus is, shown, and the
+// words of each screen stand in the terminal's last row (in play under the
+// frame); without it the cursor stays hidden and no such row is drawn.
+TEST(EndToEnd, AScreenReaderFollowsTheCursorThroughEveryScreen) {
+    {
+        ScratchDirectory scratch(true);
+        TerminalSession session(binary + " --autosave 0", 100, 45);
+        ASSERT_TRUE(session.waitFor("> Play <")) << session.screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_NE(session.cursor().find(",hidden"), std::string::npos) << session.cursor();
+        EXPECT_EQ(screenRow(session.screen(), 44), "");
+    }
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0 --screen-reader", 100, 45);
+    EXPECT_EQ(readerSees(session, "11,2", 44, "Vorndale. Play, 1 of 4."), "");
+    session.send("s");
+    EXPECT_EQ(readerSees(session, "11,4", 44, "Multiplayer (coming soon), 2 of 4."), "");
+    session.send("s");
+    session.send("Enter");
+    // Settings: each prompt's typing point.
+    EXPECT_EQ(readerSees(session, "0,1", 44, "Enter language:"), "");
+    session.type("English");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,3", 44, "Enter view distance:"), "");
+    session.type("6");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "11,2", 44, "Vorndale. Play, 1 of 4."), "");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,2", 44, "Name your world:"), "");
+    session.type("heard");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,5", 44, "Seed (a number"), "");
+    session.type("5");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,8", 44, "World width"), "");
+    session.type("60");
+    session.send("Enter");
+    // Play: under the frame of view distance 6 (25 rows, the warning's row).
+    EXPECT_EQ(readerSees(session, "0,26", 26, "X: "), "");
+    const std::string before = screenRow(session.screen(), 26);
+    EXPECT_NE(before.find(". Walking mode. \u2190 "), std::string::npos) << before;
+    EXPECT_NE(before.find(" \u2191 "), std::string::npos) << before;
+    session.send("d");
+    session.send("d");
+    std::string after = before;
+    for (int i = 0; i < 100 && after == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        after = screenRow(session.screen(), 26);
+    }
+    EXPECT_NE(after, before) << "the words follow the steps";
+    session.send("E");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "Inventory (E): K L choose the slot"), "");
+    session.send("E");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "X: "), "");
+    session.send("?");
+    EXPECT_EQ(readerSees(session, "1,0", 44, "Vorndale: how to play. Press any key to go back."), "");
+    session.send("x");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "X: "), "");
+    session.send("Z");
+    EXPECT_TRUE(session.waitFor("Screenshot view (Z): Z returns to play")) << session.screen();
+    session.send("Z");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "X: "), "");
+    session.send("Escape");
+    EXPECT_EQ(readerSees(session, "11,2", 44, "Vorndale. Play, 1 of 4."), "");
+    // The world list: the chosen world's line; loading, then play.
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "5,3", 44, "Your worlds. "), "");
+    EXPECT_NE(screenRow(session.screen(), 44).find("heard, 1 of 1."), std::string::npos) << session.screen();
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "X: "), "");
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Settings")) << session.screen();
+}
+
+// In the language chosen, from its files.
+TEST(EndToEnd, AScreenReaderHearsTheLanguageChosen) {
+    ScratchDirectory scratch(true);
+    TerminalSession session(binary + " --autosave 0 --screen-reader --language Deutsch", 100, 45);
+    EXPECT_EQ(readerSees(session, "11,2", 44, "Vorndale. Spielen, 1 von 4."), "");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,2", 44, "Gib deiner Welt einen Namen:"), "");
+    session.type("gehoert");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,5", 44, "Startwert"), "");
+    session.type("5");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,8", 44, "Weltbreite"), "");
+    session.type("60");
+    session.send("Enter");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "X: "), "");
+    EXPECT_NE(screenRow(session.screen(), 26).find(". Laufmodus. \u2190 "), std::string::npos)
+        << session.screen();
+    session.send("E");
+    EXPECT_EQ(readerSees(session, "0,26", 26, "Inventar"), "");
+    EXPECT_NE(screenRow(session.screen(), 26).find("Platz 1 von 22"), std::string::npos) << session.screen();
+    session.send("E");
+    session.send("Escape");
+    ASSERT_TRUE(session.waitFor("Beenden")) << session.screen();
+}
+
 // With --arrow-keys the arrows move through the menus and walk; the
 // recording holds the letters the game acted on, so it replays to the same
 // world without the option.
