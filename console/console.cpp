@@ -415,6 +415,8 @@ void flushConsole() {
     std::optional<NarrationShown> narration;
     if (screenReaderWanted())
         narration.emplace(console.model, consoleRows(), consoleColumns(), console.model.typingRow >= 0);
+    else
+        takeNarrationAway(console.model, consoleColumns());
     const ScreenModel& model = console.model;
     if (model.changes == console.presentedChanges && model.cursorVisible == console.presentedCursorVisible &&
         console.fontSize == console.presentedFontSize)

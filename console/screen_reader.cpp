@@ -115,6 +115,15 @@ void forgetNarration() {
     reader().notes.clear();
 }
 
+void takeNarrationAway(ScreenModel& model, int columns) {
+    Reader& r = reader();
+    if (r.writtenRows == 0) return;
+    for (int y = r.writtenTop; y < r.writtenTop + r.writtenRows; ++y) blankRow(model, y, columns);
+    r.writtenTop = -1;
+    r.writtenRows = 0;
+    ++model.changes;
+}
+
 NarrationShown::NarrationShown(ScreenModel& model, int rows, int columns, bool typing) {
     Reader& r = reader();
     if (!r.wanted) return;

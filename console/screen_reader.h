@@ -40,6 +40,10 @@ void forgetNarration();
 // stands at the focus (where typing goes on while a line is typed), shown;
 // the model's cursor is given back afterwards, so the screens' drawing
 // never sees the change.
+// Without the mode, the rows the narration last stood on are blanked (the
+// page's player turned it off).
+void takeNarrationAway(ScreenModel& model, int columns);
+
 class NarrationShown {
   public:
     NarrationShown(ScreenModel& model, int rows, int columns, bool typing);

@@ -103,7 +103,10 @@
       V.listWorlds();
       // Watched in the language the player plays in.
       const language = V.gameArguments.filter((argument) => argument.startsWith('--language='));
-      Module.callMain(V.watching ? ['--replay', watchedFile, ...language] : V.gameArguments);
+      // The page's screen reader setting: the game's cursor at the focus and
+      // its words, which the page's live region speaks.
+      const reader = V.pageSettings.screenReader ? ['--screen-reader'] : [];
+      Module.callMain(V.watching ? ['--replay', watchedFile, ...language] : [...V.gameArguments, ...reader]);
     },
     onExit: (status) => gameEnded(status),
     print: (text) => console.log(text),

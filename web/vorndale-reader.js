@@ -10,6 +10,12 @@
   const narration = document.getElementById('narration');
   function apply() {
     term.options.screenReaderMode = settings.screenReader;
+    // The game's own words speak for every screen (its cursor at the focus,
+    // its row of words) while the mode is on; xterm's reading of what
+    // changes would speak over them (a digit, tree glyphs, a whole screen
+    // again after a key that changed nothing).
+    if (settings.screenReader) xtermQuiet();
+    if (window.Module && Module._vorndaleScreenReader) Module._vorndaleScreenReader(settings.screenReader ? 1 : 0);
     term.options.minimumContrastRatio = settings.highContrast ? 4.5 : 1;
     document.getElementById('reader-toggle').setAttribute('aria-pressed', String(settings.screenReader));
     document.getElementById('contrast-toggle').setAttribute('aria-pressed', String(settings.highContrast));
@@ -25,23 +31,33 @@
     });
   }
 
-  // Whether xterm's screen reader mode reads out what the game writes.
-  function xtermSpeaks(speaks) {
-    const region = term.element.querySelector('.xterm-accessibility .live-region');
-    if (region) region.setAttribute('aria-live', speaks ? 'assertive' : 'off');
+  // xterm's live region kept silent, and the rows of its accessibility
+  // tree that hold nothing hidden, so a screen reader going through the
+  // screen meets the game's lines and not dozens of blank ones.
+  function xtermQuiet() {
+    const accessibility = term.element && term.element.querySelector('.xterm-accessibility');
+    if (!accessibility) return;
+    const region = accessibility.querySelector('.live-region');
+    if (region) region.setAttribute('aria-live', 'off');
+    const tree = accessibility.querySelector('.xterm-accessibility-tree');
+    if (!tree || tree.vorndaleWatched) return;
+    tree.vorndaleWatched = true;
+    const hideBlankRows = () => {
+      for (const row of tree.children) {
+        const blank = !row.textContent.trim();
+        if (blank !== (row.getAttribute('aria-hidden') === 'true'))
+          blank ? row.setAttribute('aria-hidden', 'true') : row.removeAttribute('aria-hidden');
+      }
+    };
+    new MutationObserver(hideBlankRows).observe(tree, { childList: true, subtree: true, characterData: true });
+    hideBlankRows();
   }
-  term.onKey(() => xtermSpeaks(true));
 
-  // After each key of play: where the player is and what is around.
+  // What the game says on each screen and after each key of play.
   V.narrate = (text) => {
     if (!settings.screenReader) return;
+    xtermQuiet();
     narration.textContent = text;
-    // The frame that follows a key of play changes a few cells of the world
-    // and the header; xterm would read those out (a digit, tree glyphs) over
-    // the narration, which says what they mean. Its reading comes back with
-    // the next key, for whatever screen that key opens (the help, a prompt,
-    // the menus).
-    xtermSpeaks(false);
   };
   // The language the game speaks, as the page's own (for screen readers,
   // translation, hyphenation).

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/page_channel.h"
 #include "console/palette.h"
+#include "console/screen_reader.h"
 #include "console/special_keys.h"
 #include "console/terminal_frame.h"
 #include "console/world_view.h"
@@ -247,4 +248,10 @@ void consoleFinished() {}
 std::string startTerminalConsole() {
     startConsole(std::make_unique<WebBackend>());
     return {};
+}
+
+// The page's screen-reader toggle, while the game runs: from the next flush
+// on, the cursor at the focus and the row of words, or neither.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorndaleScreenReader(int screenReader) {
+    useScreenReader(screenReader != 0);
 }

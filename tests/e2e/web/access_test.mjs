@@ -112,94 +112,6 @@ try {
     .map((element) => element.id || element.outerHTML.slice(0, 60)));
   check(outside.length === 0, 'every control is in a landmark', outside.join(' '));
 
-  // A screen reader: xterm's reading of the screen, and after each key of
-  // play where the player is and what is around, in the game's language.
-  // (English last: the game keeps the language chosen.)
-  for (const [language, mode, play] of [['Deutsch', 'Laufmodus', 'Einstellungen'], ['English', 'Walking mode', 'Settings']]) {
-    // English with the arrow keys asked for, German without.
-    await page.goto(url + `?screen-reader=1&language=${language}` + (language === 'English' ? '&arrow-keys=1' : ''));
-    check(await waitFor(page, play), `${language}: the main menu`, await screen(page));
-    check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode === true &&
-                                    document.getElementById('reader-toggle').getAttribute('aria-pressed') === 'true'),
-          `${language}: ?screen-reader=1 turns xterm's screen reader mode on`);
-    await page.keyboard.press('Enter');
-    await sleep(500);
-    if (/Your worlds|Deine Welten/.test(await screen(page))) await page.keyboard.press('E');
-    for (const line of ['sr-' + language, '42', '60']) {
-      await sleep(300);
-      await page.keyboard.type(line);
-      await page.keyboard.press('Enter');
-    }
-    check(await waitFor(page, mode), `${language}: in play`, await screen(page));
-    // What xterm's own live region says while it speaks.
-    await page.evaluate(() => {
-      window.xtermSaid = [];
-      const region = document.querySelector('.xterm-accessibility .live-region');
-      new MutationObserver(() => {
-        if (region.getAttribute('aria-live') !== 'off' && region.textContent.trim())
-          window.xtermSaid.push(region.textContent.trim());
-      }).observe(region, { childList: true, subtree: true, characterData: true });
-    });
-    await page.keyboard.type('d');
-    let said = '';
-    for (let look = 0; look < 50 && !said; ++look) {
-      await sleep(100);
-      said = await page.evaluate(() => document.getElementById('narration').textContent);
-    }
-    const below = (said.match(/\u2193 ([^.]+)\./) || [])[1];
-    check(said.includes(mode) && blockNames(language).has(below),
-          `${language}: the live region names the block under the player`, said);
-    check(await page.evaluate(() => document.getElementById('narration').getAttribute('aria-live')) === 'polite',
-          `${language}: politely`);
-    for (const key of 'dddaa') {
-      await page.keyboard.type(key);
-      await sleep(150);
-    }
-    await sleep(300);
-    check((await page.evaluate(() => window.xtermSaid)).length === 0,
-          `${language}: in play xterm does not read the changed cells over the narration`,
-          JSON.stringify(await page.evaluate(() => window.xtermSaid)));
-    // The arrows walk where they are asked for, and are ignored where not
-    // (the Right arrow has no use in play otherwise).
-    const column = async () => (await page.evaluate(() => document.getElementById('narration').textContent)).match(/X: (\d+)/)?.[1];
-    const before = await column();
-    await page.keyboard.press('ArrowRight');
-    await sleep(400);
-    const after = await column();
-    check(language === 'English' ? after !== before : after === before,
-          `${language}: the Right arrow ${language === 'English' ? 'walks with ?arrow-keys=1' : 'does nothing without it'}`,
-          `${before} -> ${after}`);
-    await page.keyboard.type('?');
-    await sleep(800);
-    const helpSaid = (await page.evaluate(() => window.xtermSaid)).join(' ');
-    check(helpSaid.includes(language === 'English' ? 'Keys of play' : (await screen(page)).split('\n').find((row) => row.trim()).trim()),
-          `${language}: the help opened in play is read out`, helpSaid);
-    await page.keyboard.press('Escape');
-    await sleep(300);
-    if (language === 'English') {
-      // After a bar action the keyboard is the game's: Escape after a
-      // download leaves the world.
-      await page.click('#download');
-      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Downloaded'),
-                                 { timeout: 15000 }).catch(() => {});
-      check(await focused(page) === 'terminal', 'after Download the terminal has the keyboard', await focused(page));
-    }
-    await page.keyboard.press('Escape');
-    check(await waitFor(page, play), `${language}: Escape leaves the world`, await screen(page));
-  }
-  // Remembered, and turned off from the bar.
-  await page.goto(url);
-  check(await waitFor(page, 'Settings'), 'again without the setting in the address', await screen(page));
-  check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode), 'the screen reader mode is kept');
-  await page.click('#reader-toggle');
-  check(await page.evaluate(() => !window.vorndaleTerminal.options.screenReaderMode), 'and the bar turns it off');
-
-  // High contrast: every colour at least 4.5 times its background.
-  await page.goto(url + '?contrast=high');
-  check(await waitFor(page, 'Settings'), 'high contrast: the main menu', await screen(page));
-  check(await page.evaluate(() => window.vorndaleTerminal.options.minimumContrastRatio) === 4.5,
-        '?contrast=high asks xterm for a contrast of 4.5');
-
   // axe-core finds nothing wrong, in the main menu, in a world, in the help
   // and on a phone; with the game's own colours (contrast off) only their
   // contrast inside the terminal, with high contrast nothing at all.
@@ -235,6 +147,154 @@ try {
         document.getElementById('contrast-toggle').click();
     });
   };
+  // A screen reader: xterm's reading of the screen, and after each key of
+  // play where the player is and what is around, in the game's language.
+  // (English last: the game keeps the language chosen.)
+  for (const [language, mode, play] of [['Deutsch', 'Laufmodus', 'Einstellungen'], ['English', 'Walking mode', 'Settings']]) {
+    // English with the arrow keys asked for, German without.
+    await page.goto(url + `?screen-reader=1&language=${language}` + (language === 'English' ? '&arrow-keys=1' : ''));
+    check(await waitFor(page, play), `${language}: the main menu`, await screen(page));
+    check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode === true &&
+                                    document.getElementById('reader-toggle').getAttribute('aria-pressed') === 'true'),
+          `${language}: ?screen-reader=1 turns xterm's screen reader mode on`);
+    // What xterm's own live region says while it speaks, and what the game's
+    // says, from the main menu on.
+    await page.evaluate(() => {
+      window.xtermSaid = [];
+      window.gameSaid = [];
+      const region = document.querySelector('.xterm-accessibility .live-region');
+      new MutationObserver(() => {
+        if (region.getAttribute('aria-live') !== 'off' && region.textContent.trim())
+          window.xtermSaid.push(region.textContent.trim());
+      }).observe(region, { childList: true, subtree: true, characterData: true });
+      const narration = document.getElementById('narration');
+      new MutationObserver(() => window.gameSaid.push(narration.textContent))
+        .observe(narration, { childList: true, subtree: true, characterData: true });
+    });
+    const narration = () => page.evaluate(() => document.getElementById('narration').textContent);
+    const heard = async (words) => {
+      for (let look = 0; look < 50; ++look) {
+        if ((await narration()).startsWith(words)) return true;
+        await sleep(100);
+      }
+      return false;
+    };
+    const [menuWords, namePrompt] = language === 'English' ? ['Vorndale. Play, 1 of 4.', 'Name your world:']
+                                                           : ['Vorndale. Spielen, 1 von 4.', 'Gib deiner Welt einen Namen:'];
+    // The menu says itself (it was drawn before the observers: the region
+    // holds it), the cursor stands on its chosen line, and the
+    // accessibility tree shows the screen's lines and no blank ones.
+    check(await heard(menuWords), `${language}: the main menu says its title and choice`, await narration());
+    check(await page.evaluate(() => [window.vorndaleTerminal.buffer.active.cursorX,
+                                     window.vorndaleTerminal.buffer.active.cursorY].join()) === '11,2',
+          `${language}: the cursor on the chosen line`);
+    const treeRows = () => page.evaluate(() => [...document.querySelectorAll('.xterm-accessibility-tree > *')]
+      .filter((row) => row.getAttribute('aria-hidden') !== 'true').map((row) => row.textContent));
+    // (xterm brings its tree up to date at most once a second.)
+    let rows = await treeRows();
+    for (let look = 0; look < 30 && !rows.some((row) => row.includes(language === 'English' ? '> Play <' : '> Spielen <')); ++look) {
+      await sleep(100);
+      rows = await treeRows();
+    }
+    check(rows.length > 0 && rows.every((row) => row.trim()) && rows.some((row) => row.includes('Vorndale')),
+          `${language}: the accessibility tree holds the menu's lines and no blank rows`, JSON.stringify(rows));
+    if (language === 'English') await audit(page, 'the main menu with a screen reader');
+    await page.keyboard.press('s');
+    check(await heard(language === 'English' ? 'Multiplayer (coming soon), 2 of 4.' : 'Mehrspieler (bald verfügbar), 2 von 4.'),
+          `${language}: a move in the menu says the new choice`, await narration());
+    await page.keyboard.press('w');
+    await page.keyboard.press('Enter');
+    await sleep(500);
+    if (/Your worlds|Deine Welten/.test(await screen(page))) {
+      check(await heard(language === 'English' ? 'Your worlds.' : 'Deine Welten.'), `${language}: the world list says itself`,
+            await narration());
+      await page.keyboard.press('E');
+    }
+    check(await heard(namePrompt), `${language}: the dialog asks its question`, await narration());
+    if (language === 'English') await audit(page, 'the new world dialog with a screen reader');
+    for (const line of ['sr-' + language, '42', '60']) {
+      await sleep(300);
+      await page.keyboard.type(line);
+      await page.keyboard.press('Enter');
+    }
+    check(await waitFor(page, mode), `${language}: in play`, await screen(page));
+    await page.keyboard.type('d');
+    let said = '';
+    for (let look = 0; look < 50 && !said; ++look) {
+      await sleep(100);
+      said = await page.evaluate(() => document.getElementById('narration').textContent);
+    }
+    const below = (said.match(/\u2193 ([^.]+)\./) || [])[1];
+    check(said.includes(mode) && blockNames(language).has(below),
+          `${language}: the live region names the block under the player`, said);
+    check(await page.evaluate(() => document.getElementById('narration').getAttribute('aria-live')) === 'polite',
+          `${language}: politely`);
+    for (const key of 'dddaa') {
+      await page.keyboard.type(key);
+      await sleep(150);
+    }
+    await sleep(300);
+    check((await page.evaluate(() => window.xtermSaid)).length === 0,
+          `${language}: in play xterm does not read the changed cells over the narration`,
+          JSON.stringify(await page.evaluate(() => window.xtermSaid)));
+    // The arrows walk where they are asked for, and are ignored where not
+    // (the Right arrow has no use in play otherwise).
+    const column = async () => (await page.evaluate(() => document.getElementById('narration').textContent)).match(/X: (\d+)/)?.[1];
+    const before = await column();
+    await page.keyboard.press('ArrowRight');
+    await sleep(400);
+    const after = await column();
+    check(language === 'English' ? after !== before : after === before,
+          `${language}: the Right arrow ${language === 'English' ? 'walks with ?arrow-keys=1' : 'does nothing without it'}`,
+          `${before} -> ${after}`);
+    await page.keyboard.type('?');
+    check(await heard((await screen(page)).split('\n').find((row) => row.trim()).trim() + '.'),
+          `${language}: the help opened in play says its title`, await narration());
+    await page.keyboard.press('Escape');
+    await sleep(300);
+    check((await page.evaluate(() => window.xtermSaid)).length === 0,
+          `${language}: xterm never reads over the game's words`, JSON.stringify(await page.evaluate(() => window.xtermSaid)));
+    if (language === 'English') {
+      // After a bar action the keyboard is the game's: Escape after a
+      // download leaves the world.
+      await page.click('#download');
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Downloaded'),
+                                 { timeout: 15000 }).catch(() => {});
+      check(await focused(page) === 'terminal', 'after Download the terminal has the keyboard', await focused(page));
+    }
+    await page.keyboard.press('Escape');
+    check(await waitFor(page, play), `${language}: Escape leaves the world`, await screen(page));
+  }
+  // Remembered, and turned off from the bar.
+  await page.goto(url);
+  check(await waitFor(page, 'Settings'), 'again without the setting in the address', await screen(page));
+  check(await page.evaluate(() => window.vorndaleTerminal.options.screenReaderMode), 'the screen reader mode is kept');
+  await page.click('#reader-toggle');
+  check(await page.evaluate(() => !window.vorndaleTerminal.options.screenReaderMode), 'and the bar turns it off');
+
+  // ?glyphs=1: every block in characters of its own, as the help shows.
+  await page.goto(url + '?glyphs=1');
+  check(await waitFor(page, 'Settings'), 'glyphs: the main menu', await screen(page));
+  await page.keyboard.press('Enter');
+  check(await waitFor(page, 'Your worlds'), 'glyphs: the world list', await screen(page));
+  await page.keyboard.press('Enter');
+  check(await waitFor(page, ' mode'), 'glyphs: a world', await screen(page));
+  await page.keyboard.type('?');
+  await waitFor(page, 'Keys of play');
+  // (The legend is on the help's last page.)
+  await page.keyboard.type('s');
+  check(await waitFor(page, '\u2666' + '1 Coal ore') && await waitFor(page, '\u2248\u2248 Water'),
+        '?glyphs=1: the help shows the glyphs in force', await screen(page));
+  await page.keyboard.type('x');
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'Settings');
+
+  // High contrast: every colour at least 4.5 times its background.
+  await page.goto(url + '?contrast=high');
+  check(await waitFor(page, 'Settings'), 'high contrast: the main menu', await screen(page));
+  check(await page.evaluate(() => window.vorndaleTerminal.options.minimumContrastRatio) === 4.5,
+        '?contrast=high asks xterm for a contrast of 4.5');
+
   await page.goto(url);
   check(await waitFor(page, 'Settings'), 'for axe-core: the main menu', await screen(page));
   await audit(page, 'the main menu');
