@@ -426,7 +426,8 @@ TEST(WindowsBuild, InARealConsoleWindowTheGameStaysWhereItPutsItselfInItsFontAnd
                 "'--gtest_output=xml:" +
                 winePath(scratch.path() / "result.xml") + "' > /dev/null 2>&1");
     const std::string result = scratch.read("result.xml");
-    EXPECT_NE(result.find("tests=\"1\" failures=\"0\""), std::string::npos) << result;
+    // The window's font, size and cursor; a screen reader's caret.
+    EXPECT_NE(result.find("tests=\"2\" failures=\"0\""), std::string::npos) << result;
     EXPECT_NE(result.find("skipped=\"0\""), std::string::npos) << "it ran in a console window: " << result;
     // Every size and crop below in cells of the fonts the console gave.
     const Cell big = cellOf(result, "play");

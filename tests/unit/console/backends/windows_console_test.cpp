@@ -3,7 +3,11 @@
 #include "console/backends/windows_console.h"
 #include "console/backends/windows_console_records.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
+#include "console/world_view.h"
+#include "core/narration.h"
 #include "core/text_table.h"
+#include "interaction/movement.h"
 #include "menus/main_menu.h"
 #include "persistence/journal.h"
 #include "persistence/load_world.h"
@@ -240,6 +244,62 @@ TEST(WindowsConsoleWindow, FontThenWindowTheBufferFollowsAndTheCursorSizes) {
     EXPECT_FALSE(play.cursor.bVisible);
     EXPECT_EQ(after.cursor.dwSize, 15u);
     EXPECT_TRUE(after.cursor.bVisible);
+}
+
+// With a screen reader (NVDA reads the console's line at its caret): after a
+// key of play the caret stands, shown, on the row of words under the frame.
+TEST(WindowsConsoleWindow, AScreenReaderFindsTheCaretOnTheRowOfWords) {
+    if (!consoleWindowWithAFont()) GTEST_SKIP() << "no console window with a font here";
+    const fs::path build = fs::path(executablePath()).parent_path().parent_path();
+    setGameDataFolders({build.string()});
+    startTerminalConsole();
+    useScreenReader(true);
+    SetConsoleFontSize(30);
+    SetConsolePosition(600, 0, 680, 1050);
+    // Air over stone from row 200 down; the player on it at column 10.
+    World world = allocateWorld(20);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 200; y < Ysize; ++y) world.map()[x][y] = 1;
+    TextTable text{};
+    loadLanguagefile(text, "English");
+    InventorySlots inventory{};
+    inventory.fill(InventorySlot{"air", 0, 0, true, 7, "  "});
+    int PosX = 10;
+    int PosY = 199;
+    bool running = true;
+    bool drawInventory = false;
+    bool reScreen = true;
+    int chosenSlot = 0;
+    int wasdmode = 0;
+    const auto frame = [&] {
+        draw(world.map(), text, PosX, PosY, 6, 20, "Vorndale Beta 1.2.2", drawInventory, chosenSlot,
+             inventory, static_cast<std::int16_t>(wasdmode), reScreen, world.biomes());
+        narrate(playNarration(world.map(), text, PosX, PosY, 20, wasdmode, inventory, chosenSlot));
+    };
+    frame();
+    // A key of play: d walks right.
+    consoleTypeAhead("d");
+    int mineSpeed = 5000;
+    Move(world.map(), text, PosX, PosY, running, mineSpeed, 6, 20, "Vorndale Beta 1.2.2", drawInventory,
+         chosenSlot, inventory, wasdmode, reScreen, world.biomes());
+    frame();
+    flushConsole();
+    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(active, &info);
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleCursorInfo(active, &cursor);
+    const std::wstring words = textAt(active, 0, 26, 30);
+    CloseHandle(active);
+    useScreenReader(false);
+    stopConsole();
+    // View distance 6: 25 rows of frame at its tallest, the saving
+    // warning's row, then the words.
+    EXPECT_EQ(info.dwCursorPosition.X, 0);
+    EXPECT_EQ(info.dwCursorPosition.Y, 26);
+    EXPECT_TRUE(cursor.bVisible);
+    EXPECT_EQ(words.substr(0, 26), L"X: 11 Y: 199. Walking mode") << "a step right of column 10";
 }
 
 // Windows ends the program as soon as the handler of a close, logoff or
