@@ -79,9 +79,10 @@ try {
           `status ${result.status}, ${result.errors.join(' ')}, ${result.save ? result.save.length : 'no'} bytes`);
     await page.close();
   }
-  // And a damaged one is refused, writing nothing.
+  // And a damaged one is refused, writing nothing: one cut inside its keys.
+  const cutOne = 'edges';
   fs.writeFileSync(path.join(site, 'recordings/cut.recording'),
-                   fs.readFileSync(path.join(library, names[0] + '.recording')).subarray(0, 500));
+                   fs.readFileSync(path.join(library, cutOne + '.recording')).subarray(0, 500));
   const page = await browser.newPage();
   await page.goto(`${url}replay.html?recording=recordings/cut.recording`);
   const cut = await page.evaluate(() => window.replayed);
