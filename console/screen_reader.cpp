@@ -145,7 +145,10 @@ NarrationShown::NarrationShown(ScreenModel& model, int rows, int columns, bool t
         blankRow(model, top + i, columns);
         setModelCursor(model, 0, top + i);
         setModelAttribute(model, attribute::neutral);
-        const std::string line = lines[static_cast<std::size_t>(i)];
+        // A word wider than the terminal is cut at its edge: past it the
+        // terminal would take the screen for too large.
+        std::string line = cutToColumns(lines[static_cast<std::size_t>(i)], std::max(10, columns - 1));
+        line.erase(line.find_last_not_of(' ') + 1);
         writeBytes(model, line.data(), line.size());
         settlePendingBytes(model);
     }

@@ -112,4 +112,6 @@ void blockBreak(Map map, const TextTable& text, int blockX, int blockY, int& min
         taken.stackable = true;
     }
     blankMessageRows(viewDistance);
+    // The message the rows held, said again with the words after the key.
+    addNarrationNote(text[textEntry::miningLabel] + ' ' + row.name);
 }

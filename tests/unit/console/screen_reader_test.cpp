@@ -108,6 +108,13 @@ TEST(ScreenReader, LongWordsWrapAndShorterOnesLeaveNothingBehind) {
     EXPECT_EQ(console.row(17), "");
     EXPECT_EQ(console.row(18), "");
     EXPECT_EQ(console.row(19), "Slot 2 of 22: Air.");
+    // A word wider than the terminal is cut at its edge.
+    narrate("Inventory: " + std::string(40, 'x'));
+    flushConsole();
+    EXPECT_EQ(console.row(18), "Inventory:");
+    EXPECT_EQ(console.row(19), std::string(29, 'x'));
+    narrate("Slot 2 of 22: Air.");
+    flushConsole();
     // The same words again are not told again.
     const std::size_t told = console.record().narrations.size();
     narrate("Slot 2 of 22: Air.");

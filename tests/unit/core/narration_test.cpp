@@ -65,7 +65,8 @@ TEST(Narration, EveryScreenSaysWhatItIsAndEveryKeyWhatItDid) {
         "X: 33 Y: 105. Walking mode. \u2190 Air. \u2192 Grass tuft. \u2191 Air. \u2193 Grass block.",
         "X: 33 Y: 105. Mining mode. \u2190 Air. \u2192 Grass tuft. \u2191 Air. \u2193 Grass block.",
         "Mining Grass block",
-        "X: 33 Y: 106. Mining mode. \u2190 Grass tuft. \u2192 Grass block. \u2191 Air. \u2193 Dirt. Grass "
+        "Mining Grass block. X: 33 Y: 106. Mining mode. \u2190 Grass tuft. \u2192 Grass block. \u2191 Air. "
+        "\u2193 Dirt. Grass "
         "block \u00D71.",
         "Inventory (E): K L choose the slot to build from, E closes it. Slot 1 of 22: Grass block \u00D71.",
         "Slot 22 of 22: Air.",
