@@ -67,7 +67,9 @@ void WorldSession::open(GameState& s, World& world, const JournalBase& opened, b
     });
     beginAutosaves(autosave_, s.autosaveSeconds);
     autosave_.onSaved = [this] { journal_.rebase(); };
-    autosave_.worldSaved = !madeAnew;
+    // Keys the journal gave back that no save holds yet (the save after
+    // their replay failed) leave the world unsaved.
+    autosave_.worldSaved = !madeAnew && journal_.entries() == 0;
     // Every key of play from here on is in the journal before it acts.
     setInputRecorder(&journal_);
     open_ = true;
@@ -122,11 +124,17 @@ void WorldSession::tick() {
 void WorldSession::escapeArrived() {
     // Between keys of play only, and only what the file does not hold yet.
     if (journal_.keyInProgress() || autosave_.job.running()) return;
-    if (journal_.entries() == 0 && autosave_.worldSaved && autosave_.failure.empty()) return;
+    if (nothingToSave()) return;
     const std::size_t entries = journal_.entries();
     autosaveNow(autosave_, autosaveWork());
     if (autosave_.job.running()) snapshotEntries_ = entries;
     journal_.holdRewrites(autosave_.job.running());
+}
+
+bool WorldSession::nothingToSave() const {
+    // The keys since the file was read or written, if any, changed nothing
+    // (the journal may hold them: they are not worth a write).
+    return autosave_.worldSaved && autosave_.failure.empty() && autosave_.changes == autosave_.savedChanges;
 }
 
 void WorldSession::beforeKey() {
@@ -205,6 +213,16 @@ SaveOutcome WorldSession::close() {
     }
     // The two never write the same files at once.
     endAutosaves(autosave_);
+    if (nothingToSave()) {
+        // Nothing changed since the world's file was read or written (the
+        // keys since, if any, changed nothing): it holds the world, and a
+        // player who only looked around does not wait for it to be written
+        // again.
+        saved = announceSaved(s.text, s.worldName, s.worldDirectory);
+        journal_.finish();
+        recording_.close();
+        return saved;
+    }
     saved = saveWorld(world.map(), s.text, s.worldName, s.Xsize, s.PosX, s.PosY, s.inventory, s.loadMap,
                       s.reScreen, s.worldDirectory, s.wasdmode, s.seed, s.chosenSlot, s.mineSpeed,
                       world.biomes(), journal_.saveStep(false));

@@ -87,6 +87,8 @@ class WorldSession {
         bool operator==(const Signature&) const = default;
     };
     Signature signature(int aroundX, int aroundY) const;
+    // Whether the world's file holds the world as it stands.
+    bool nothingToSave() const;
     void tick();
     AutosaveWork autosaveWork();
     // Leaving, when an autosave holds every key of play: it is waited for if

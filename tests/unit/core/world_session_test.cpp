@@ -2,6 +2,7 @@
 // is read until the session ends; a world made anew saved at once, its
 // journal and recording begun; and leaving, which saves the world and lets
 // the journal go.
+#include "core/game.h"
 #include "core/world_journal.h"
 #include "core/world_session.h"
 #include "persistence/journal.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,6 +77,41 @@ TEST(WorldSession, AWorldMadeAnewIsSavedAtOnceAndLeavingSavesItAndEndsTheJournal
               LoadResult::Loaded);
     EXPECT_EQ(loaded.PosX, s.PosX);
     EXPECT_TRUE(back.cells == world.cells);
+}
+
+// Leaving a world in which nothing changed since its file was read (or
+// written) writes nothing: the keys pressed there changed nothing. A key
+// that changes something has the world written again.
+TEST(WorldSession, LeavingAWorldInWhichNothingChangedWritesNoFile) {
+    ScratchDirectory scratch(true);
+    const auto play = [](const std::string& keys) {
+        VirtualConsole console(keys);
+        GameState state;
+        state.autosaveSeconds = 0;
+        EXPECT_EQ(playGame(state), 0);
+        return console.record().narrations;
+    };
+    // Made, and saved as it is left.
+    play("\rw\r42\r40\r\x1b");
+    const auto fileOf = [] {
+        struct stat status {};
+        EXPECT_EQ(stat("Saves/w.txtsave", &status), 0);
+        return std::pair{status.st_ino, fs::last_write_time("Saves/w.txtsave")};
+    };
+    const auto made = fileOf();
+    const std::string bytes = scratch.read("Saves/w.txtsave");
+    // Opened; the screenshot view, the help, the inventory opened and
+    // closed; left.
+    const std::vector<std::string> said = play("\r\rZZ?xEE\x1b");
+    EXPECT_TRUE(fileOf() == made) << "no file written";
+    EXPECT_TRUE(scratch.read("Saves/w.txtsave") == bytes);
+    EXPECT_NE(std::find(said.begin(), said.end(), "World saved."), said.end())
+        << "the player is told it is saved";
+    EXPECT_FALSE(journalStored(journalPath("w")));
+    // A block mined: the world is written again.
+    play("\r\rLs\x1b");
+    EXPECT_FALSE(fileOf() == made);
+    EXPECT_TRUE(scratch.read("Saves/w.txtsave") != bytes);
 }
 
 } // namespace
