@@ -10,6 +10,7 @@
 #include "interaction/movement.h"
 #include "worldgen/terrain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 inline void enterBenchDirectory() {
     namespace fs = std::filesystem;
@@ -41,6 +43,20 @@ inline TextTable benchText() {
     TextTable text{};
     loadLanguagefile(text, "English");
     return text;
+}
+
+// Memory touched once, untimed, and given back: on a virtual machine the
+// first touch of memory the host has not backed yet costs several times
+// more (600 MB took 650 ms instead of 135, and 1.5 s instead of 0.1 s on
+// the 15-processor machine), and whichever side of a measure came first
+// would pay it. After it both sides take memory the system has handed out
+// before, as on a machine that has been running a while.
+inline void touchMemoryOnce(int width, int grids = 4) {
+    std::vector<World> warm;
+    for (int grid = 0; grid < grids; ++grid) {
+        warm.push_back(allocateWorld(width));
+        std::fill(warm.back().cells.begin(), warm.back().cells.end(), BlockId{1});
+    }
 }
 
 struct BenchWorld {

@@ -68,18 +68,8 @@ void saveAndLoad(benchmark::State& state) {
     double saveSeconds = 0, loadSeconds = 0, saveBaseline = 0, loadBaseline = 0;
     double touchedLoadSeconds = 0, touchedBaseline = 0;
     std::size_t fileBytes = 0;
-    // Memory touched once, untimed, and given back: on a virtual machine the
-    // first touch of memory the host has not backed yet costs several times
-    // more (600 MB took 650 ms instead of 135 here), and whichever side
-    // came first would pay it. After it both sides take memory the system
-    // has handed out before, as on a machine that has been running a while.
-    {
-        std::vector<World> warm;
-        for (int grid = 0; grid < 4; ++grid) {
-            warm.push_back(allocateWorld(width));
-            std::fill(warm.back().cells.begin(), warm.back().cells.end(), BlockId{1});
-        }
-    }
+    // Both sides take memory the system has handed out before.
+    touchMemoryOnce(width);
     for (auto _ : state) {
         auto start = BenchClock::now();
         if (!save(w, text, width, settings)) state.SkipWithError("the save failed");

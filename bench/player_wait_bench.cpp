@@ -6,16 +6,20 @@
 // - Escape to "World saved.": with the new world's autosave still running,
 //   once it has finished (both hold every key of play), and with a key
 //   played after it (a full save);
-// - Enter on the world list to "World loaded.".
-// Each beside its baseline, measured in the same run on the same files:
-// - leaving: every cell of a grid of that width read once, plus the save
-//   file's bytes written raw (a temporary file, fsync, rename);
-// - opening: the save file's bytes read, plus every cell of a fresh grid
-//   written once.
+// - Enter on the world list to "World loaded.";
+// - Escape at once in the world just opened, where nothing changed.
+// Each beside its floor, measured in the same run on the same files, on as
+// many threads as the game takes here:
+// - leaving: every cell of a grid of that width read on those threads while
+//   the save file's bytes are written (a temporary file, sync_file_range as
+//   it goes, fsync, rename), plus the Escape wait;
+// - opening: the save file's bytes read while a fresh grid is written on
+//   those threads.
 //   build/bench/player_wait_bench [RUNS]
 // 10,000 and 100,000 columns; 1,000,000 too with VORNDALE_BENCH_MILLION=1;
 // only the widths VORNDALE_WAIT_WIDTHS lists, when it is set.
 #include "platform/memory.h"
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +47,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// How long the terminal backend waits after an Escape to tell it from
+// Alt and a letter: part of every leave, whatever is saved.
+constexpr int escapeWaitMs = 25;
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -145,9 +154,17 @@ class Game {
     Clock::time_point lastRead_ = Clock::now();
 };
 
-// The raw floor of leaving: every cell of a grid of `columns` read once (the
-// writer's source), and the save file's bytes written to a new file beside
-// it, synced and renamed into place.
+// As many threads as the game's writer and decoder take on the processors
+// this process may run on.
+int floorThreads() {
+    return std::clamp(processorsAvailable(), 1, 4);
+}
+
+// The floor of leaving: every cell of a grid of `columns` read once, on as
+// many threads as the game may use (the writer's source), while the save
+// file's bytes are written to a new file beside it, their pages handed to
+// the disk as they go (sync_file_range, as the game does), then synced and
+// renamed into place.
 double saveBaseline(const fs::path& save, int columns) {
     std::ifstream in(save, std::ios::binary);
     std::ostringstream contents;
@@ -158,42 +175,67 @@ double saveBaseline(const fs::path& save, int columns) {
     auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
     for (std::size_t i = 0; i < cells; i += 2048) grid[i] = 1;
     const fs::path temporary = save.string() + ".baseline";
+    const int threads = floorThreads();
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(threads));
     const Clock::time_point start = Clock::now();
-    volatile std::int64_t sum = 0;
-    std::int64_t local = 0;
-    for (std::size_t i = 0; i < cells; ++i) local += grid[i];
-    sum = local;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&, t] {
+            const std::size_t from = cells * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads);
+            const std::size_t to =
+                cells * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads);
+            std::int64_t local = 0;
+            for (std::size_t i = from; i < to; ++i) local += grid[i];
+            sums[static_cast<std::size_t>(t)] = local;
+        });
+    }
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    constexpr std::size_t piece = std::size_t{1} << 20;
     for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t put = write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 20));
+        const ssize_t put = write(fd, bytes.data() + at, std::min(bytes.size() - at, piece));
         if (put <= 0) break;
+        sync_file_range(fd, static_cast<off_t>(at), put, SYNC_FILE_RANGE_WRITE);
         at += static_cast<std::size_t>(put);
     }
+    for (std::thread& reader : readers) reader.join();
     fsync(fd);
     close(fd);
     fs::rename(temporary, save.string() + ".baseline-done");
     const double ms = msBetween(start, Clock::now());
     fs::remove(save.string() + ".baseline-done");
     freeGridMemory(grid, cells * 2);
-    (void)sum;
+    volatile std::int64_t kept = 0;
+    for (const std::int64_t sum : sums) kept = kept + sum;
     return ms;
 }
 
-// The raw floor of opening: the save file's bytes read, and every cell of a
-// fresh grid written once.
+// The floor of opening: the save file's bytes read, while every cell of a
+// fresh grid is written once on as many threads as the game may use.
 double loadBaseline(const fs::path& save, int columns) {
     const std::size_t cells = static_cast<std::size_t>(columns) * 300;
+    const int threads = floorThreads();
     const Clock::time_point start = Clock::now();
+    // A fresh grid of the game's own memory, as a world opened is given.
+    auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&, t] {
+            const std::size_t from = cells * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads);
+            const std::size_t to =
+                cells * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads);
+            for (std::size_t i = from; i < to; ++i) grid[i] = static_cast<std::int16_t>(i);
+        });
+    }
     const int fd = open(save.c_str(), O_RDONLY);
     std::vector<char> buffer(std::size_t{1} << 20);
     std::size_t total = 0;
     for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;)
         total += static_cast<std::size_t>(got);
     close(fd);
-    // A fresh grid of the game's own memory, as a world opened is given.
-    auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
-    for (std::size_t i = 0; i < cells; ++i) grid[i] = static_cast<std::int16_t>(total + i);
+    for (std::thread& writer : writers) writer.join();
     const double ms = msBetween(start, Clock::now());
+    volatile std::size_t kept = total + static_cast<std::size_t>(grid[cells / 2]);
+    (void)kept;
     freeGridMemory(grid, cells * 2);
     return ms;
 }
@@ -232,6 +274,8 @@ struct Times {
     double firstFrame = 0;
     double leave = 0;
     double open = 0;
+    // Escape at once in the world just opened, in which nothing changed.
+    double leaveUnchanged = 0;
     double leaveBaseline = 0;
     double openBaseline = 0;
 };
@@ -287,6 +331,11 @@ Times play(int columns, Leaving leaving) {
         game.drain();
         key = game.send("\r");
         times.open = msBetween(key, game.waitFor("World loaded."));
+        game.waitFor("Walking mode");
+        usleep(200000);
+        game.drain();
+        key = game.send("\x1b");
+        times.leaveUnchanged = msBetween(key, game.waitFor("World saved."));
     }
     const fs::path save = data / "Saves" / "w.txtsave";
     // The floor: the least of three, as the machine allows at its best.
@@ -311,18 +360,24 @@ int main(int argc, char** argv) {
         std::istringstream in(chosen);
         for (int width = 0; in >> width;) widths.push_back(width);
     }
-    std::printf("| columns | leaving | first frame | leave | leave baseline | leave / baseline | open | open "
-                "baseline | open / baseline |\n|---|---|---|---|---|---|---|---|---|\n");
+    // The floors read and write on the threads the game takes here.
+    std::printf("processors %d, floor threads %d; the leave's floor adds the Escape wait (%d ms)\n",
+                processorsAvailable(), floorThreads(), escapeWaitMs);
+    std::printf(
+        "| columns | leaving | first frame | leave | leave floor + Escape | leave / floor | open | open "
+        "floor | open / floor | leave unchanged |\n|---|---|---|---|---|---|---|---|---|---|\n");
     for (const int columns : widths) {
         for (const Leaving leaving :
              {Leaving::KeyAfterAutosave, Leaving::AutosaveRunning, Leaving::AutosaveFinished}) {
             for (int run = 0; run < runs; ++run) {
                 try {
                     const Times t = play(columns, leaving);
+                    const double leaveFloor = t.leaveBaseline + escapeWaitMs;
                     std::printf(
-                        "| %d | %s | %.0f ms | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.2f |\n",
-                        columns, nameOf(leaving), t.firstFrame, t.leave, t.leaveBaseline,
-                        t.leave / t.leaveBaseline, t.open, t.openBaseline, t.open / t.openBaseline);
+                        "| %d | %s | %.0f ms | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.2f | %.0f ms "
+                        "|\n",
+                        columns, nameOf(leaving), t.firstFrame, t.leave, leaveFloor, t.leave / leaveFloor,
+                        t.open, t.openBaseline, t.open / t.openBaseline, t.leaveUnchanged);
                     std::fflush(stdout);
                 } catch (const std::exception& error) {
                     std::printf("| %d | %s | %s |\n", columns, nameOf(leaving), error.what());

@@ -2,10 +2,12 @@
 //   node bench/web_bench.mjs BUILD_WEB_FOLDER NATIVE_GAME [COLUMNS]
 // Times, the same way for both (from the key that starts a step until the
 // screen shows its end, looked at every 10 ms): the start until the main
-// menu, generating a world of COLUMNS (100,000) columns, saving it on
-// Escape, and loading it. The native game runs in a tmux terminal; the page
-// in Debian's headless Chromium. Prints each time and the ratio browser /
-// native.
+// menu, generating a world of COLUMNS (100,000) columns until "Your world is
+// ready!", saving it on Escape until "World saved." and loading it until
+// "World loaded." (the pauses the game makes after each of the three are
+// left out of both). The native game runs in a tmux terminal; the page in
+// Debian's headless Chromium. Three runs of each, in turns; prints the
+// least and greatest of each time and of the ratio browser / native.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -46,18 +48,24 @@ async function measure(player) {
   await player.type(columns);
   start = Date.now();
   await player.key('Enter');
-  await until('Walking mode');
+  await until('Your world is ready!');
   times.generate = Date.now() - start;
+  await until('Walking mode');
+  // A key that changes the world, so that leaving saves it.
+  await player.type('L');
+  await sleep(200);
   start = Date.now();
   await player.key('Escape');
-  await until('Settings');
+  await until('World saved.');
   times.save = Date.now() - start;
+  await until('Settings');
   await player.key('Enter');
   await until('-bench-');
   start = Date.now();
   await player.key('Enter');
-  await until('Walking mode');
+  await until('World loaded.');
   times.load = Date.now() - start;
+  await until('Walking mode');
   await player.key('Escape');
   await until('Settings');
   return times;
@@ -94,49 +102,47 @@ function nativePlayer(dataFolder) {
   };
 }
 
-async function browserPlayer(url, browser) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 800 });
-  return {
-    async start() {
-      await page.goto(url);
-    },
-    screen() {
-      return screen(page);
-    },
-    key(name) {
-      return page.keyboard.press(name);
-    },
-    type(text) {
-      return page.keyboard.type(text);
-    },
-  };
-}
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vorndale-web-bench-'));
-const native = nativePlayer(path.join(scratch, 'native'));
-let nativeTimes;
-try {
-  nativeTimes = await measure(native);
-} finally {
-  native.stop();
-}
-
 const server = await serve(webFolder);
 const browser = await launchChromium(path.join(scratch, 'profile'));
-let browserTimes;
+const nativeRuns = [];
+const browserRuns = [];
 try {
-  browserTimes = await measure(await browserPlayer(`http://127.0.0.1:${server.address().port}/`, browser));
+  for (let run = 0; run < 3; ++run) {
+    const native = nativePlayer(path.join(scratch, `native-${run}`));
+    try {
+      nativeRuns.push(await measure(native));
+    } finally {
+      native.stop();
+    }
+    // A fresh profile's storage each run: a world of the same name is new.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1000, height: 800 });
+    browserRuns.push(await measure({
+      start: () => page.goto(`http://127.0.0.1:${server.address().port}/`),
+      screen: () => screen(page),
+      key: (name) => page.keyboard.press(name),
+      type: (text) => page.keyboard.type(text),
+    }));
+    await context.close();
+  }
 } finally {
   await browser.close();
   server.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 
-console.log(`| Step (${Number(columns).toLocaleString('en')} columns) | Native | Browser | Browser / native |`);
+const range = (values, digits = 0) => {
+  const low = Math.min(...values).toFixed(digits);
+  const high = Math.max(...values).toFixed(digits);
+  return low === high ? low : `${low}–${high}`;
+};
+console.log(`| Step (${Number(columns).toLocaleString('en')} columns), 3 runs | Native | Browser | Browser / native |`);
 console.log('|---|---|---|---|');
 const labels = { start: 'start to main menu', generate: 'generate', save: 'save on Escape', load: 'load' };
 for (const step of Object.keys(labels)) {
-  const ratio = browserTimes[step] / Math.max(1, nativeTimes[step]);
-  console.log(`| ${labels[step]} | ${nativeTimes[step]} ms | ${browserTimes[step]} ms | ${ratio.toFixed(2)} |`);
+  const ratios = browserRuns.map((times, run) => times[step] / Math.max(1, nativeRuns[run][step]));
+  console.log(`| ${labels[step]} | ${range(nativeRuns.map((t) => t[step]))} ms | ${range(browserRuns.map((t) => t[step]))} ms | ${range(ratios, 2)} |`);
 }
