@@ -114,7 +114,10 @@ class Game {
 
     // Reads until `text` stands in the output after what was matched last;
     // the moment the bytes that complete it were read.
-    Clock::time_point waitFor(const std::string& text, int timeoutMs = 120000) {
+    Clock::time_point waitFor(const std::string& text,
+                              int timeoutMs = std::getenv("VORNDALE_WAIT_TIMEOUT_MS")
+                                                  ? std::atoi(std::getenv("VORNDALE_WAIT_TIMEOUT_MS"))
+                                                  : 120000) {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             const std::size_t found = output_.find(text, matched_);
@@ -123,7 +126,12 @@ class Game {
                 return lastRead_;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) throw std::runtime_error("\"" + text + "\" did not come");
+            if (left.count() <= 0 && std::getenv("VORNDALE_WAIT_DUMP"))
+                std::ofstream(std::getenv("VORNDALE_WAIT_DUMP"), std::ios::binary) << output_;
+            if (left.count() <= 0)
+                throw std::runtime_error(
+                    "\"" + text + "\" did not come; the last it wrote: " +
+                    output_.substr(output_.size() - std::min<std::size_t>(output_.size(), 300)));
             pollfd input{master_, POLLIN, 0};
             if (poll(&input, 1, static_cast<int>(left.count())) <= 0) continue;
             char buffer[65536];
@@ -331,7 +339,8 @@ Times play(int columns, Leaving leaving) {
         game.drain();
         key = game.send("\r");
         times.open = msBetween(key, game.waitFor("World loaded."));
-        game.waitFor("Walking mode");
+        // Play again (in the mode the world was left in).
+        game.waitFor("Vorndale Beta");
         usleep(200000);
         game.drain();
         key = game.send("\x1b");

@@ -65,7 +65,8 @@ async function measure(player) {
   await player.key('Enter');
   await until('World loaded.');
   times.load = Date.now() - start;
-  await until('Walking mode');
+  // Play again, in the mode it was left in.
+  await until('Vorndale Beta');
   await player.key('Escape');
   await until('Settings');
   return times;

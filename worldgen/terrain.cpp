@@ -145,31 +145,43 @@ void biomeStep(Generator& g, BlockId* column, int& y) {
 
 constexpr BlockId black = 10, grey = 11, yellow = 12, cyan = 13, darkYellow = 14;
 
-// One band of ore rows, down to lastRow: each row draws from 0 to Modulus-1;
-// a draw that indexes `ores` gives that ore, any other draw stone. The
-// modulus is a template argument so that no division is left in the loop.
+// What each draw of a band of ore rows gives: a draw that indexes `ores`
+// that ore, any other draw stone. Looked up, so the fill compares nothing.
 template <unsigned Modulus, std::size_t OreDraws>
-void fillBand(BlockId* column, int& y, int lastRow, const std::array<BlockId, OreDraws>& ores) {
-    for (; y <= lastRow; ++y) {
-        const unsigned rng = static_cast<unsigned>(game::rand()) % Modulus;
-        column[y] = rng < OreDraws ? ores[rng] : stone;
-    }
+constexpr std::array<BlockId, Modulus> bandCells(const std::array<BlockId, OreDraws>& ores) {
+    std::array<BlockId, Modulus> cells{};
+    for (BlockId& cell : cells) cell = stone;
+    for (std::size_t i = 0; i < OreDraws; ++i) cells[i] = ores[i];
+    return cells;
+}
+
+constexpr auto band1 = bandCells<50>(std::array<BlockId, 1>{black});
+constexpr auto band2 = bandCells<100>(std::array<BlockId, 3>{black, black, grey});
+constexpr auto band3 =
+    bandCells<200>(std::array<BlockId, 9>{black, black, black, grey, grey, grey, grey, yellow, yellow});
+constexpr auto band4 = bandCells<400>(std::array<BlockId, 12>{black, black, black, grey, grey, grey, grey,
+                                                              yellow, yellow, darkYellow, darkYellow, cyan});
+constexpr auto band5 =
+    bandCells<500>(std::array<BlockId, 13>{black, grey, grey, grey, yellow, yellow, yellow, darkYellow,
+                                           darkYellow, darkYellow, darkYellow, cyan, cyan});
+
+// One band of ore rows, down to lastRow: each row draws from 0 to Modulus-1.
+// The modulus is a template argument so that no division is left in the loop.
+template <std::size_t Modulus>
+void fillBand(BlockId* column, int& y, int lastRow, const std::array<BlockId, Modulus>& cells) {
+    for (; y <= lastRow; ++y)
+        column[y] = cells[static_cast<unsigned>(game::rand()) % static_cast<unsigned>(Modulus)];
 }
 
 // Stone and ores from row y down to the bottom: stone without a draw down to
 // row 112, then one draw per row in fixed bands of rows.
 void fillUnderground(BlockId* column, int y) {
     for (; y <= 112; ++y) column[y] = stone;
-    fillBand<50>(column, y, 124, std::array<BlockId, 1>{black});
-    fillBand<100>(column, y, 160, std::array<BlockId, 3>{black, black, grey});
-    fillBand<200>(column, y, 200,
-                  std::array<BlockId, 9>{black, black, black, grey, grey, grey, grey, yellow, yellow});
-    fillBand<400>(column, y, 260,
-                  std::array<BlockId, 12>{black, black, black, grey, grey, grey, grey, yellow, yellow,
-                                          darkYellow, darkYellow, cyan});
-    fillBand<500>(column, y, Ysize - 1,
-                  std::array<BlockId, 13>{black, grey, grey, grey, yellow, yellow, yellow, darkYellow,
-                                          darkYellow, darkYellow, darkYellow, cyan, cyan});
+    fillBand(column, y, 124, band1);
+    fillBand(column, y, 160, band2);
+    fillBand(column, y, 200, band3);
+    fillBand(column, y, 260, band4);
+    fillBand(column, y, Ysize - 1, band5);
 }
 
 } // namespace
