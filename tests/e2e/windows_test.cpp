@@ -245,6 +245,13 @@ TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
     session.send("Enter");
     ASSERT_TRUE(session.waitFor("Mining mode", 30000)) << session.screen();
     EXPECT_EQ(headerLine(session.screen()), "X: " + std::to_string(PosX) + "  Y:" + std::to_string(PosY));
+    // To the next action mode and back: the world is as it was loaded, but
+    // changed meanwhile, so leaving writes it again (an unchanged world is
+    // left without a write).
+    session.send("L");
+    ASSERT_TRUE(session.waitFor("Building mode", 30000)) << session.screen();
+    session.send("K");
+    ASSERT_TRUE(session.waitFor("Mining mode", 30000)) << session.screen();
     session.send("Escape");
     ASSERT_TRUE(session.waitFor("Settings", 30000)) << session.screen();
     const std::string windowsSave = scratch.read("Saves/lin.txtsave");
@@ -254,7 +261,7 @@ TEST(WindowsBuild, ALinuxSaveLoadsAndSavesAgainOnWindows) {
     session.send("Enter");
     EXPECT_EQ(waitForFile("status", 30000), "0");
     // And back: the Windows save loads on Linux and is written with LF.
-    runCommand("cd '" + scratch.path().string() + "' && printf '\\r\\r\\033w\\r' | VORNDALE_DATA_DIR=. '" +
+    runCommand("cd '" + scratch.path().string() + "' && printf '\\r\\rLK\\033w\\r' | VORNDALE_DATA_DIR=. '" +
                linuxBinary + "' --autosave 0 > /dev/null 2>&1");
     EXPECT_TRUE(scratch.read("Saves/lin.txtsave") == linux)
         << "loaded on Linux and saved again: LF, the same world";
