@@ -217,7 +217,8 @@ SaveOutcome WorldSession::close() {
         // Nothing changed since the world's file was read or written (the
         // keys since, if any, changed nothing): it holds the world, and a
         // player who only looked around does not wait for it to be written
-        // again.
+        // again. Its recording ends at that save, as after every leave.
+        journal_.recordSaveAsItStands();
         saved = announceSaved(s.text, s.worldName, s.worldDirectory);
         journal_.finish();
         recording_.close();

@@ -230,6 +230,11 @@ std::string Journal::recordSave(const SaveIdentity& save) {
     return {};
 }
 
+std::string Journal::recordSaveAsItStands() {
+    if (base_.kind != JournalBase::Kind::Save) return "the world has no save yet";
+    return recordSave(base_.save);
+}
+
 bool Journal::rebase() {
     if (worldName_.empty()) return false;
     // The save's own record: an autosave in the background wrote it, with

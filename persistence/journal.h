@@ -132,6 +132,11 @@ class Journal final : public InputRecorder {
     // autosave: the journal must go on continuing the file on disk);
     // otherwise it goes on, and the journal is written whole after it.
     std::function<std::string(const SaveIdentity&)> saveStep(bool required);
+    // The world is left as its file on disk (the journal's base) holds it,
+    // nothing written: that save is noted again, in the recording too, so
+    // that the keys since (which changed nothing) end at a save as every
+    // leave does. Returns why it could not be, or nothing.
+    std::string recordSaveAsItStands();
     // Once such a save is in place (written here or by an autosave in the
     // background, which recorded it): the journal starts again from it,
     // with the entries that came after it.

@@ -222,7 +222,7 @@ try {
   await press(page, 'Enter');
   await waitFor(page, 'Your worlds');
   await press(page, 'Enter');
-  check(await waitFor(page, 'Mining mode'), 'a world is open again');
+  check(await waitFor(page, 'Mining mode'), 'a world is open again', await screen(page));
   await press(page, 'K');
   check(await waitFor(page, 'Walking mode'), 'walking mode again');
   const opened = await header(page);

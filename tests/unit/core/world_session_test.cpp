@@ -3,6 +3,7 @@
 // journal and recording begun; and leaving, which saves the world and lets
 // the journal go.
 #include "core/game.h"
+#include "core/recording_player.h"
 #include "core/world_journal.h"
 #include "core/world_session.h"
 #include "persistence/journal.h"
@@ -108,6 +109,18 @@ TEST(WorldSession, LeavingAWorldInWhichNothingChangedWritesNoFile) {
     EXPECT_NE(std::find(said.begin(), said.end(), "World saved."), said.end())
         << "the player is told it is saved";
     EXPECT_FALSE(journalStored(journalPath("w")));
+    // Its recording goes on when the world opens again (the keys since
+    // end at the save, noted again), and plays to the world.
+    const std::vector<std::string> again = play("\r\rZZ\x1b");
+    for (const std::string& words : again)
+        EXPECT_EQ(words.find("recording cannot be continued"), std::string::npos) << words;
+    for (const auto& entry : fs::directory_iterator("Saves"))
+        EXPECT_EQ(entry.path().string().find(".aside"), std::string::npos) << entry.path();
+    {
+        VirtualConsole console;
+        EXPECT_EQ(replayRecordingToSave("Saves/w.recording", "replayed.txtsave"), "");
+    }
+    EXPECT_TRUE(scratch.read("replayed.txtsave") == bytes);
     // A block mined: the world is written again.
     play("\r\rLs\x1b");
     EXPECT_FALSE(fileOf() == made);
