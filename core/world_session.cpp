@@ -133,8 +133,11 @@ void WorldSession::escapeArrived() {
 
 bool WorldSession::nothingToSave() const {
     // The keys since the file was read or written, if any, changed nothing
-    // (the journal may hold them: they are not worth a write).
-    return autosave_.worldSaved && autosave_.failure.empty() && autosave_.changes == autosave_.savedChanges;
+    // (the journal may hold them: they are not worth a write). A key cut
+    // short (the game ended inside the inventory, a prompt, a fall) was
+    // never compared, and may have changed the world.
+    return !journal_.keyInProgress() && autosave_.worldSaved && autosave_.failure.empty() &&
+           autosave_.changes == autosave_.savedChanges;
 }
 
 void WorldSession::beforeKey() {

@@ -121,6 +121,17 @@ TEST(WorldSession, LeavingAWorldInWhichNothingChangedWritesNoFile) {
         EXPECT_EQ(replayRecordingToSave("Saves/w.recording", "replayed.txtsave"), "");
     }
     EXPECT_TRUE(scratch.read("replayed.txtsave") == bytes);
+    // The game ended inside the inventory, a slot chosen there: that key
+    // was never finished and compared, so the world is written, and its
+    // recording still plays to it.
+    const auto before = fileOf();
+    play("\r\rEL");
+    EXPECT_FALSE(fileOf() == before);
+    {
+        VirtualConsole console;
+        EXPECT_EQ(replayRecordingToSave("Saves/w.recording", "replayed.txtsave"), "");
+    }
+    EXPECT_TRUE(scratch.read("replayed.txtsave") == scratch.read("Saves/w.txtsave"));
     // A block mined: the world is written again.
     play("\r\rLs\x1b");
     EXPECT_FALSE(fileOf() == made);
