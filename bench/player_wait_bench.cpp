@@ -168,6 +168,16 @@ int floorThreads() {
     return std::clamp(processorsAvailable(), 1, 4);
 }
 
+// `work(share, from, to)` on each thread's share of `cells`, the threads
+// started now; joined by the caller.
+template <typename Work> std::vector<std::thread> onShares(std::size_t cells, Work work) {
+    const auto threads = static_cast<std::size_t>(floorThreads());
+    std::vector<std::thread> started;
+    for (std::size_t t = 0; t < threads; ++t)
+        started.emplace_back([=] { work(t, cells * t / threads, cells * (t + 1) / threads); });
+    return started;
+}
+
 // The floor of leaving: every cell of a grid of `columns` read once, on as
 // many threads as the game may use (the writer's source), while the save
 // file's bytes are written to a new file beside it, their pages handed to
@@ -183,20 +193,14 @@ double saveBaseline(const fs::path& save, int columns) {
     auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
     for (std::size_t i = 0; i < cells; i += 2048) grid[i] = 1;
     const fs::path temporary = save.string() + ".baseline";
-    const int threads = floorThreads();
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(threads));
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(floorThreads()));
     const Clock::time_point start = Clock::now();
-    std::vector<std::thread> readers;
-    for (int t = 0; t < threads; ++t) {
-        readers.emplace_back([&, t] {
-            const std::size_t from = cells * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads);
-            const std::size_t to =
-                cells * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads);
+    std::vector<std::thread> readers =
+        onShares(cells, [grid, &sums](std::size_t share, std::size_t from, std::size_t to) {
             std::int64_t local = 0;
             for (std::size_t i = from; i < to; ++i) local += grid[i];
-            sums[static_cast<std::size_t>(t)] = local;
+            sums[share] = local;
         });
-    }
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     constexpr std::size_t piece = std::size_t{1} << 20;
     for (std::size_t at = 0; at < bytes.size();) {
@@ -221,19 +225,12 @@ double saveBaseline(const fs::path& save, int columns) {
 // fresh grid is written once on as many threads as the game may use.
 double loadBaseline(const fs::path& save, int columns) {
     const std::size_t cells = static_cast<std::size_t>(columns) * 300;
-    const int threads = floorThreads();
     const Clock::time_point start = Clock::now();
     // A fresh grid of the game's own memory, as a world opened is given.
     auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
-    std::vector<std::thread> writers;
-    for (int t = 0; t < threads; ++t) {
-        writers.emplace_back([&, t] {
-            const std::size_t from = cells * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads);
-            const std::size_t to =
-                cells * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(threads);
-            for (std::size_t i = from; i < to; ++i) grid[i] = static_cast<std::int16_t>(i);
-        });
-    }
+    std::vector<std::thread> writers = onShares(cells, [grid](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) grid[i] = static_cast<std::int16_t>(i);
+    });
     const int fd = open(save.c_str(), O_RDONLY);
     std::vector<char> buffer(std::size_t{1} << 20);
     std::size_t total = 0;

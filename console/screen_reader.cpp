@@ -30,31 +30,6 @@ Reader& reader() {
 // At most this many rows of words: a long narration in a narrow terminal.
 constexpr int mostRows = 3;
 
-// The words in lines of at most `width` columns, broken at spaces.
-std::vector<std::string> wrapped(const std::string& words, int width) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < words.size()) {
-        const std::size_t start = words.find_first_not_of(' ', at);
-        if (start == std::string::npos) break;
-        std::size_t end = words.find(' ', start);
-        if (end == std::string::npos) end = words.size();
-        const std::string word = words.substr(start, end - start);
-        const auto columns = [](const std::string& text) {
-            return displayWidth(text).value_or(static_cast<int>(text.size()));
-        };
-        if (!line.empty() && columns(line) + 1 + columns(word) > width) {
-            lines.push_back(line);
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        at = end;
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 void blankRow(ScreenModel& model, int y, int columns) {
     if (y < 0 || y >= ScreenModel::height) return;
     for (int x = 0; x < std::min(columns, static_cast<int>(ScreenModel::width)); ++x)
@@ -133,7 +108,7 @@ NarrationShown::NarrationShown(ScreenModel& model, int rows, int columns, bool t
     cursorVisible_ = model.cursorVisible;
     attribute_ = model.attribute;
     settlePendingBytes(model);
-    const std::vector<std::string> lines = wrapped(r.words, std::max(10, columns - 1));
+    const std::vector<std::string> lines = wrapWords(r.words, std::max(10, columns - 1));
     const int count = std::min(mostRows, static_cast<int>(lines.size()));
     const int top = std::clamp(r.row >= 0 ? r.row : rows - std::max(1, count), 0, ScreenModel::height - 1);
     // The rows written last time and not now are blanked; the cells of

@@ -1,6 +1,7 @@
 #include "console/text_width.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,4 +83,29 @@ std::optional<int> displayWidth(std::string_view utf8) {
     int width = 0;
     for (const char32_t ch : *text) width += characterWidth(ch);
     return width;
+}
+
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+    // Text that is not UTF-8 counts a column a byte.
+    const auto columns = [](const std::string& part) {
+        return displayWidth(part).value_or(static_cast<int>(part.size()));
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && columns(line) + 1 + columns(word) > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
 }

@@ -34,29 +34,6 @@ std::string spaces(int count) {
     return std::string(static_cast<std::size_t>(std::max(0, count)), ' ');
 }
 
-// Words of `text` in lines of at most `width` columns (a word wider than
-// that gets a line of its own and is cut by the terminal's edge).
-std::vector<std::string> wrapWords(const std::string& text, int width) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t start = text.find_first_not_of(' ', at);
-        if (start == std::string::npos) break;
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        if (!line.empty() && columnsOf(line) + 1 + columnsOf(word) > width) {
-            lines.push_back(line);
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        at = end;
-    }
-    if (!line.empty() || lines.empty()) lines.push_back(line);
-    return lines;
-}
-
 // A label and its description, the description wrapped under itself.
 void addLabelled(std::vector<HelpLine>& lines, const std::string& label, std::uint16_t labelColour,
                  int labelWidth, const std::string& description, int columns) {
