@@ -1,20 +1,19 @@
 // The rules every thread of the game keeps: docs/architecture.md, "Threads".
-// Here: a grid is decoded by the loading thread (share 0), up to three
-// helpers (shares 1 to 3) and a thread that hashes the file, all joined
-// before decodeRegularGrid returns, whatever ends it, so no thread of it is
-// alive when an autosave forks.
-// - Share k owns a band of rows: it reads only its rows' cursors and writes
-//   only its rows' cells of each column. It writes tile t (512 columns) only
-//   once share k - 1 has written tile t (`tilesWritten[k - 1]` above t), so
-//   the cache line where two bands meet in a column is written by one core
-//   at a time. However a share ends, it raises its count to every tile, so
-//   no share below it waits for a tile that will not come.
-// - The page-faulting helper is share 1 alone. While it waits for share 0 it
-//   writes air into the last row of one column a page, only in tiles share 0
-//   has not written (and so no share has: each follows the one above it), a
-//   few tiles ahead. That row belongs to the last share (share 1 itself with
-//   two threads, share 2 or 3 with three or four), which writes those cells
-//   only after share 1 has written the tile, so it writes after the air.
+// Here: a grid is decoded by up to four helpers (shares 0 to 3; where none
+// can be had, by the loading thread alone) and a thread that hashes the
+// file, all joined before decodeRegularGrid returns, whatever ends it, so no
+// thread of it is alive when an autosave forks. With helpers, the loading
+// thread only draws the progress.
+// - Share k owns a band of rows: it alone reads its rows' cursors, and reads
+//   their runs tile by tile (512 columns) into its ring of readings.
+// - Tile t is written, every row of it, by share t % shares alone, once
+//   every share has read it (`tilesRead`); tiles are whole cache lines of
+//   the grid, so no line is written from two cores. A share reads into the
+//   ring's place of tile t - ring only once that tile is written
+//   (`tilesWritten`), and nothing else writes a reading.
+// - However a share ends, it raises both its counts to every tile, so no
+//   share waits for a tile that will not come; each checks `failed` after
+//   every wait.
 // - The hashing thread only reads the file.
 // - The helpers wait at `gate` until the shares are laid out; the loading
 //   thread alone raises it, to Open or to Closed.
@@ -68,12 +67,6 @@ constexpr std::size_t rowBufferBytes = 16384;
 constexpr std::size_t rowPadding = 72;
 // The lines are found this much at a time.
 constexpr std::size_t scanBytes = std::size_t{1} << 20;
-// Mapping the pages of a fresh grid ahead of the first share: how far ahead,
-// how many columns between looks at its progress, and a column a 4 KiB page.
-constexpr int faultTilesAhead = 8;
-constexpr int faultColumnsAtOnce = 64;
-constexpr int columnsPerPage = 4096 / (Ysize * static_cast<int>(sizeof(BlockId)));
-
 constexpr long long smallestId = std::numeric_limits<BlockId>::min();
 constexpr long long largestId = std::numeric_limits<BlockId>::max();
 
@@ -207,64 +200,112 @@ class RowReader {
     bool simd_;
 };
 
-// The rows [first, last) of every column: the changes of a tile, listed per
-// column, and the cells the rows hold at the current column.
+// What one share read of one tile: where each of its rows stands at the
+// tile's first column, and the runs that start in the tile, in row order,
+// with how many start in each column.
+struct TileReading {
+    std::unique_ptr<BlockId[]> entry;
+    // The column in the tile and (row << 16 | id) of each run; room for a run
+    // of every row at every column, taken without clearing.
+    std::unique_ptr<std::uint16_t[]> columns;
+    std::unique_ptr<std::uint32_t[]> changes;
+    std::size_t count = 0;
+    std::array<std::uint16_t, tileWidth> perColumn{};
+
+    explicit TileReading(std::size_t rows)
+        : entry(uncleared<BlockId>(rows)), columns(uncleared<std::uint16_t>(rows * tileWidth)),
+          changes(uncleared<std::uint32_t>(rows * tileWidth)) {}
+};
+
+// The rows [first, last): read tile after tile into a ring of readings, which
+// the tiles' writers take from every share.
 struct RowShare {
     int first = 0;
     int last = 0;
-    std::vector<std::int32_t> head = std::vector<std::int32_t>(tileWidth, -1);
-    // Room for a change of every row at every column of a tile, taken
-    // without clearing: only what a tile lists is read.
-    std::unique_ptr<std::int32_t[]> link;
-    std::unique_ptr<std::uint32_t[]> change;
-    std::array<BlockId, Ysize> cells{};
-    // Columns written.
-    int written = 0;
+    std::size_t rows = 0;
+    // Each row's block at the column where its runs read so far end.
+    std::vector<BlockId> current;
+    std::vector<TileReading> ring;
 
-    RowShare(int top, int bottom)
-        : first(top), last(bottom),
-          link(uncleared<std::int32_t>(static_cast<std::size_t>(bottom - top) * tileWidth)),
-          change(uncleared<std::uint32_t>(static_cast<std::size_t>(bottom - top) * tileWidth)) {}
+    RowShare(int top, int bottom, int ringSize)
+        : first(top), last(bottom), rows(static_cast<std::size_t>(bottom - top)), current(rows) {
+        ring.reserve(static_cast<std::size_t>(ringSize));
+        for (int i = 0; i < ringSize; ++i) ring.emplace_back(rows);
+    }
 
-    // The rows' runs that start in columns [x0, x1), listed by column.
-    bool readTile(const RowReader& reader, std::vector<RowCursor>& rows, int x0, int x1, int Xsize) {
-        std::int32_t count = 0;
+    // The rows' runs that start in columns [x0, x1).
+    bool readTile(const RowReader& reader, std::vector<RowCursor>& cursors, int x0, int x1, int Xsize,
+                  TileReading& out) {
+        std::memcpy(out.entry.get(), current.data(), rows * sizeof(BlockId));
+        out.perColumn.fill(0);
+        std::size_t count = 0;
         for (int r = first; r < last; ++r) {
-            RowCursor& row = rows[static_cast<std::size_t>(r)];
+            RowCursor& row = cursors[static_cast<std::size_t>(r)];
             // The next row's text, on its way while this row is read.
             if (r + 1 < last) {
-                const RowCursor& next = rows[static_cast<std::size_t>(r) + 1];
+                const RowCursor& next = cursors[static_cast<std::size_t>(r) + 1];
                 __builtin_prefetch(next.buffer + next.start);
                 __builtin_prefetch(next.buffer + next.start + 64);
             }
+            const std::uint32_t rowBits = static_cast<std::uint32_t>(r) << 16;
+            BlockId id = current[static_cast<std::size_t>(r - first)];
             while (row.end < x1) {
-                BlockId id = 0;
                 int length = 0;
                 if (!reader.run(row, Xsize, id, length)) return false;
-                std::int32_t& columnHead = head[static_cast<std::size_t>(row.end - x0)];
-                change[static_cast<std::size_t>(count)] =
-                    static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint16_t>(id);
-                link[static_cast<std::size_t>(count)] = columnHead;
-                columnHead = count++;
+                const auto column = static_cast<std::uint16_t>(row.end - x0);
+                out.columns[count] = column;
+                out.changes[count++] = rowBits | static_cast<std::uint16_t>(id);
+                ++out.perColumn[column];
                 row.end += length;
             }
+            current[static_cast<std::size_t>(r - first)] = id;
         }
+        out.count = count;
         return true;
     }
+};
 
-    // Columns [x0, x1), each written in one stretch.
-    void writeTile(Map map, int x0, int x1) {
-        const std::size_t bytes = static_cast<std::size_t>(last - first) * sizeof(BlockId);
-        for (int x = x0; x < x1; ++x) {
-            std::int32_t& columnHead = head[static_cast<std::size_t>(x - x0)];
-            for (std::int32_t at = columnHead; at >= 0; at = link[static_cast<std::size_t>(at)]) {
-                const std::uint32_t what = change[static_cast<std::size_t>(at)];
-                cells[what >> 16] = static_cast<BlockId>(static_cast<std::uint16_t>(what));
-            }
-            columnHead = -1;
-            std::memcpy(map[x] + first, cells.data() + first, bytes);
+// Writes whole tiles from every share's reading of them: a tile's columns
+// are contiguous, so tiles written on different threads share no cache line
+// (a tile is 512 columns of 600 bytes, a whole number of lines).
+struct TileWriter {
+    std::array<BlockId, Ysize> cells{};
+    // The tile's changes in column order.
+    std::unique_ptr<std::uint32_t[]> sorted = uncleared<std::uint32_t>(std::size_t{Ysize} * tileWidth);
+    std::array<std::uint32_t, tileWidth + 1> starts{};
+    std::array<std::uint32_t, tileWidth> placed{};
+    // Where the columns this writer wrote end.
+    int written = 0;
+
+    void write(Map map, int x0, int x1, const std::vector<std::unique_ptr<RowShare>>& shares,
+               std::size_t slot) {
+        const int width = x1 - x0;
+        starts[0] = 0;
+        for (int c = 0; c < width; ++c) {
+            std::uint32_t here = 0;
+            for (const auto& share : shares) here += share->ring[slot].perColumn[static_cast<std::size_t>(c)];
+            starts[static_cast<std::size_t>(c) + 1] = starts[static_cast<std::size_t>(c)] + here;
         }
-        written = x1;
+        std::copy(starts.begin(), starts.begin() + width, placed.begin());
+        for (const auto& share : shares) {
+            const TileReading& reading = share->ring[slot];
+            std::memcpy(cells.data() + share->first, reading.entry.get(), share->rows * sizeof(BlockId));
+            for (std::size_t i = 0; i < reading.count; ++i)
+                sorted[placed[reading.columns[i]]++] = reading.changes[i];
+        }
+        // The rows the shares cover, all of them: a size the compiler does
+        // not fold, so the copy is the library's and not an inline
+        // `rep movs`, which writes a column several times slower.
+        const std::size_t columnBytes =
+            static_cast<std::size_t>(shares.back()->last - shares.front()->first) * sizeof(BlockId);
+        for (int c = 0; c < width; ++c) {
+            const std::uint32_t* what = sorted.get() + starts[static_cast<std::size_t>(c)];
+            for (const std::uint32_t* end = sorted.get() + starts[static_cast<std::size_t>(c) + 1];
+                 what < end; ++what)
+                cells[*what >> 16] = static_cast<BlockId>(static_cast<std::uint16_t>(*what));
+            std::memcpy(map[x0 + c], cells.data(), columnBytes);
+        }
+        written = std::max(written, x1);
     }
 };
 
@@ -314,54 +355,74 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 
     std::atomic<bool> failed{false};
     std::vector<std::unique_ptr<RowShare>> shares;
-    // Tiles each share has written: a share writes a tile only after the
-    // share above it has, so that the cache line two shares write in each
-    // column is never written from two cores at once.
+    std::vector<std::unique_ptr<TileWriter>> writers;
+    // Share k reads every tile of its rows, into its ring; tile t is written
+    // whole by share t % shares, once every share has read it, `lag` tiles
+    // after it was read there, so that the writer finds it read and the
+    // shares do not wait for each other tile by tile. `tilesRead[k]`: tiles
+    // share k has read; `tilesWritten[k]`: 1 + the last tile share k has
+    // written (its tiles come in order). A share reads tile t into the
+    // ring's place of tile t - ring only once that tile is written.
+    std::unique_ptr<ProgressCount[]> tilesRead;
     std::unique_ptr<ProgressCount[]> tilesWritten;
+    int lag = 0;
+    int ring = 0;
     const int tiles = (Xsize + tileWidth - 1) / tileWidth;
-    // Columns of the grid the second share has written air into, a cell of
-    // its own (the last row) a page, ahead of the first share.
-    int faulted = 0;
     int shown = -1;
+    // Whether this thread only shows the progress (see below).
+    bool drawingOnly = false;
     auto progressTo = [&](int percent) {
         while (shown < percent) showProgress(++shown);
     };
     auto shareWork = [&](std::size_t k) {
         RowShare& share = *shares[k];
-        // However the share ends (done, failed, thrown out of), the share
-        // below it is let go: it waits for no tile of this one after.
+        TileWriter& writer = *writers[k];
+        const int count = static_cast<int>(shares.size());
+        // However the share ends (done, failed, thrown out of), every other
+        // share is let go: none waits for a tile of this one after.
         struct LetGo {
+            ProgressCount& read;
             ProgressCount& written;
             int tiles;
-            ~LetGo() { written.raiseTo(tiles); }
-        } letGo{tilesWritten[k], tiles};
-        for (int tile = 0; tile < tiles && !failed.load(std::memory_order_relaxed); ++tile) {
+            ~LetGo() {
+                read.raiseTo(tiles);
+                written.raiseTo(tiles);
+            }
+        } letGo{tilesRead[k], tilesWritten[k], tiles};
+        const auto stopped = [&] { return failed.load(std::memory_order_relaxed); };
+        // Writes tile t when it is this share's; false once the decoding
+        // has stopped.
+        const auto writeIfMine = [&](int tile) {
+            if (tile < 0 || tile % count != static_cast<int>(k)) return true;
+            for (int other = 0; other < count; ++other)
+                tilesRead[static_cast<std::size_t>(other)].waitFor(tile + 1);
+            if (stopped()) return false;
+            const int x0 = tile * tileWidth;
+            writer.write(map, x0, std::min(x0 + tileWidth, Xsize), shares,
+                         static_cast<std::size_t>(tile % ring));
+            tilesWritten[k].raiseTo(tile + 1);
+            return true;
+        };
+        for (int tile = 0; tile < tiles && !stopped(); ++tile) {
             const int x0 = tile * tileWidth;
             const int x1 = std::min(x0 + tileWidth, Xsize);
-            if (!share.readTile(reader, rows, x0, x1, Xsize)) {
+            if (const int before = tile - ring; before >= 0) {
+                tilesWritten[static_cast<std::size_t>(before % count)].waitFor(before + 1);
+                if (stopped()) return;
+            }
+            if (!share.readTile(reader, rows, x0, x1, Xsize,
+                                share.ring[static_cast<std::size_t>(tile % ring)])) {
                 failed = true;
                 return;
             }
-            for (int done = 0; k > 0 && (done = tilesWritten[k - 1].value()) <= tile &&
-                               !failed.load(std::memory_order_relaxed);) {
-                // The first share writes first to every page of a fresh grid
-                // and waits for the system to map it: while the second waits
-                // for it, it maps the pages a few tiles ahead of it.
-                const int from = k == 1 ? std::max(faulted, (done + 1) * tileWidth) : Xsize;
-                const int to = std::min(Xsize, (done + 1 + faultTilesAhead) * tileWidth);
-                if (from >= to) {
-                    tilesWritten[k - 1].waitFor(tile + 1);
-                    continue;
-                }
-                const int end = std::min(to, from + faultColumnsAtOnce);
-                for (int x = from; x < end; x += columnsPerPage) map[x][Ysize - 1] = BlockId{0};
-                faulted = end;
-            }
-            share.writeTile(map, x0, x1);
-            tilesWritten[k].raiseTo(tile + 1);
-            if (k == 0) progressTo(static_cast<int>(static_cast<long long>(x1) * 100 / Xsize));
+            tilesRead[k].raiseTo(tile + 1);
+            if (!writeIfMine(tile - lag)) return;
+            if (k == 0 && !drawingOnly)
+                progressTo(static_cast<int>(static_cast<long long>(x1) * 100 / Xsize));
         }
-        for (int r = share.first; r < share.last && !failed; ++r)
+        for (int tile = std::max(0, tiles - lag); tile < tiles && !stopped(); ++tile)
+            if (!writeIfMine(tile)) return;
+        for (int r = share.first; r < share.last && !stopped(); ++r)
             if (!reader.ending(rows[static_cast<std::size_t>(r)])) failed = true;
     };
     // The file's bytes to the grid's end hashed beside the rows, for the
@@ -411,8 +472,12 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
         }
     } joiner{gate, failed, helpers, hasher, false};
     const auto waitAtGate = [&gate] { return gate.waitFor(Open) == Open; };
-    helpers.reserve(maxDecoderThreads);
-    for (int k = 1; k < std::clamp(threads, 1, maxDecoderThreads); ++k) {
+    // With two threads or more, every share is a helper's and this thread
+    // only shows the progress: the loading screen's drawing (some 0.2 ms a
+    // percent in a terminal) then holds up no share. Helper k takes share k.
+    const int helperCount = threads >= 2 ? std::min(threads, maxDecoderThreads) : 0;
+    helpers.reserve(static_cast<std::size_t>(helperCount));
+    for (int k = 0; k < helperCount; ++k) {
         try {
             helpers.emplace_back([&, k] {
                 if (waitAtGate()) shareWork(static_cast<std::size_t>(k));
@@ -421,6 +486,9 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
             break;
         }
     }
+    // Not one helper to be had (one processor, the browser): this thread
+    // reads every row.
+    drawingOnly = !helpers.empty();
     if (hash) {
         try {
             hasher = std::thread([&] {
@@ -432,7 +500,7 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
     }
 
     // Shares of about the same number of bytes, a band of rows each.
-    const int shareCount = static_cast<int>(helpers.size()) + 1;
+    const int shareCount = static_cast<int>(helpers.size()) + (drawingOnly ? 0 : 1);
     std::vector<int> bounds = {0};
     const std::uint64_t total = lineEnds[Ysize - 1] - start;
     for (int k = 1; k < shareCount; ++k) {
@@ -445,13 +513,29 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
         bounds.push_back(split);
     }
     bounds.push_back(Ysize);
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
-        shares.push_back(std::make_unique<RowShare>(bounds[k], bounds[k + 1]));
+    // Room for every share to read a few tiles ahead of the slowest writer.
+    lag = shareCount;
+    ring = 2 * lag + 1;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        shares.push_back(std::make_unique<RowShare>(bounds[k], bounds[k + 1], ring));
+        writers.push_back(std::make_unique<TileWriter>());
+    }
+    tilesRead = std::make_unique<ProgressCount[]>(shares.size());
     tilesWritten = std::make_unique<ProgressCount[]>(shares.size());
     gate.raiseTo(Open);
     try {
         progressTo(0);
-        shareWork(0);
+        if (drawingOnly) {
+            // Share 0's progress, as it reads; a failure lets it go at once.
+            for (int read = 0; read < tiles && !failed.load(std::memory_order_relaxed);) {
+                read = tilesRead[0].waitFor(read + 1);
+                if (failed.load(std::memory_order_relaxed)) break;
+                progressTo(static_cast<int>(
+                    std::min<long long>(Xsize, static_cast<long long>(read) * tileWidth) * 100 / Xsize));
+            }
+        } else {
+            shareWork(0);
+        }
     } catch (...) {
         failed = true;
         joiner.join();
@@ -462,8 +546,8 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 
     if (failed) {
         // Back to air, for the general reader.
-        int written = faulted;
-        for (const auto& share : shares) written = std::max(written, share->written);
+        int written = 0;
+        for (const auto& writer : writers) written = std::max(written, writer->written);
         for (int x = 0; x < written; ++x) std::fill(map[x], map[x] + Ysize, BlockId{0});
         return result;
     }
@@ -483,8 +567,11 @@ int gridDecoderThreads() {
 
 std::size_t gridDecoderWorkingBytes() {
     // Row buffers, the line scan's chunk and the hashing's, the shares'
-    // changes, and the helpers' stacks and the hashing thread's.
+    // rings of readings (two tiles a thread, 6 bytes a change) and the
+    // writers' sorted changes (4 bytes), and the helpers' stacks and the
+    // hashing thread's.
+    const auto threads = static_cast<std::size_t>(gridDecoderThreads());
     return std::size_t{Ysize} * (rowBufferBytes + rowPadding) + 2 * scanBytes +
-           std::size_t{Ysize} * tileWidth * 8 +
-           static_cast<std::size_t>(gridDecoderThreads()) * (std::size_t{8} << 20);
+           std::size_t{Ysize} * tileWidth * (2 * threads * 6 + threads * 4) +
+           threads * (std::size_t{8} << 20);
 }

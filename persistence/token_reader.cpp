@@ -85,7 +85,10 @@ bool TokenReader::refill(const char* keep) {
     bufferOffset_ += static_cast<std::uint64_t>(keep - buffer_.data());
     std::memmove(buffer_.data(), keep, kept);
     {
-        const long got = readFromFile(fd_, buffer_.data() + kept, buffer_.size() - kept);
+        // At the offset the kept bytes end, not the file's position: skipTo
+        // moves on without reading what it passes.
+        const long got = readFromFileAt(fd_, buffer_.data() + kept, buffer_.size() - kept,
+                                        bufferOffset_ + static_cast<std::uint64_t>(kept));
         cur_ = buffer_.data();
         end_ = buffer_.data() + kept + (got > 0 ? got : 0);
         if (got <= 0) {
@@ -117,6 +120,17 @@ bool TokenReader::longWord(const char* start, std::string_view& out) {
 }
 
 bool TokenReader::skipTo(std::uint64_t position) {
+    // Nothing to hash on the way: a file's bytes before `position` are not
+    // read at all (the grid's 70 MB at a million columns, read already by
+    // the grid's decoder).
+    if (fd_ >= 0 && !hash_ && !eof_) {
+        const std::uint64_t endOffset = bufferOffset_ + static_cast<std::uint64_t>(end_ - buffer_.data());
+        if (position > endOffset) {
+            bufferOffset_ = position;
+            cur_ = end_ = buffer_.data();
+            return true;
+        }
+    }
     for (;;) {
         const std::uint64_t endOffset = bufferOffset_ + static_cast<std::uint64_t>(end_ - bufferStart());
         if (position <= endOffset) {

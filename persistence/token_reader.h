@@ -103,8 +103,10 @@ class TokenReader {
     std::uint64_t position() const {
         return bufferOffset_ + static_cast<std::uint64_t>(cur_ - bufferStart());
     }
-    // Moves on to `position` (not before position()), reading (and hashing)
-    // what lies between; false when the input ends before it or a read fails.
+    // Moves on to `position` (not before position()): what lies between is
+    // read only to be hashed (hashEverything), a file's is otherwise passed
+    // over; false when the input ends before it or a read fails (a file that
+    // ends before it, passed over, fails at the next token).
     bool skipTo(std::uint64_t position);
 
     // Eight digits' values (0 to 9, the first in the lowest byte) as one

@@ -1,10 +1,15 @@
 // The save loader's token reader: its batches of the grid's numbers read
-// what one token at a time reads, and stop at a row's end.
+// what one token at a time reads, and stop at a row's end; it moves on in a
+// file without reading what it passes over.
 #include "persistence/token_reader.h"
+
+#include "persistence/content_hash.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +80,52 @@ TEST(TokenReader, ABatchEndsWithTheEndOfARow) {
     std::string_view word;
     ASSERT_TRUE(in.word(word));
     EXPECT_EQ(word, "1");
+}
+
+// Moving on in a file: the loader skips the grid the decoder has read. From
+// any position on, the reader reads what the file holds there, and a reader
+// that hashes everything still hashes every byte, the skipped ones too.
+TEST(TokenReader, SkippingInAFileReadsOnFromThePositionAndHashesWhatItMust) {
+    std::string text;
+    std::vector<std::uint64_t> starts;
+    for (int i = 0; i < 3000; ++i) {
+        starts.push_back(text.size());
+        text += std::to_string(i * 7) + (i % 50 == 49 ? "\n" : " ");
+    }
+    const std::string path = testing::TempDir() + "/skipping.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    // Within the first buffer, just past it, far ahead, at the last token.
+    for (const std::size_t token : {std::size_t{3}, std::size_t{90}, std::size_t{1500}, starts.size() - 1}) {
+        for (const bool hashing : {false, true}) {
+            SCOPED_TRACE("token " + std::to_string(token) + (hashing ? ", hashing" : ""));
+            const int fd = openRegularFile(path);
+            ASSERT_GE(fd, 0);
+            TokenReader in(fd, 256);
+            ContentHash hash;
+            if (hashing) in.hashEverything(hash);
+            long long first = -1;
+            ASSERT_TRUE(in.integer(first));
+            EXPECT_EQ(first, 0);
+            ASSERT_TRUE(in.skipTo(starts[token]));
+            EXPECT_EQ(in.position(), starts[token]);
+            long long value = -1;
+            ASSERT_TRUE(in.integer(value));
+            EXPECT_EQ(value, static_cast<long long>(token) * 7);
+            ASSERT_TRUE(in.drain());
+            if (hashing) {
+                EXPECT_EQ(hash.identity(), identityOfBytes(text));
+            }
+            closeFile(fd);
+        }
+    }
+    // Past the file's end: nothing more to read.
+    const int fd = openRegularFile(path);
+    TokenReader in(fd, 256);
+    long long value = 0;
+    if (in.skipTo(text.size() + 100)) {
+        EXPECT_FALSE(in.integer(value));
+    }
+    closeFile(fd);
 }
 
 } // namespace
