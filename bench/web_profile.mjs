@@ -3,8 +3,10 @@
 // BUILD_WEB_FOLDER must be a build whose WebAssembly keeps its function
 // names (the README's browser section says how). Chromium's sampling
 // profiler runs from the key that starts generating a world of COLUMNS
-// (100,000) columns until play shows, or with `start` from a first visit's
-// navigation until the main menu shows, and on a later visit; the functions taking the most time
+// (100,000) columns until play shows, then from Escape (after a key that
+// changes the world) until it is saved and from Enter on the world list until
+// it is loaded; or with `start` from a first visit's navigation until the
+// main menu shows, and on a later visit. The functions taking the most time
 // of their own are printed, with their callers.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -107,6 +109,27 @@ try {
     const elapsed = Date.now() - start;
     report((await session.send('Profiler.stop')).profile,
            `generating ${Number(columns).toLocaleString('en')} columns: ${elapsed} ms`);
+    // Leaving after a key that changes the world (a full save), and opening
+    // it again from the world list.
+    await page.keyboard.type('L');
+    await sleep(200);
+    await session.send('Profiler.start');
+    let at = Date.now();
+    await page.keyboard.press('Escape');
+    await until(page, 'World saved.');
+    let took = Date.now() - at;
+    console.log();
+    report((await session.send('Profiler.stop')).profile, `saving on Escape: ${took} ms`);
+    await until(page, 'Settings');
+    await page.keyboard.press('Enter');
+    await until(page, '-profile-');
+    await session.send('Profiler.start');
+    at = Date.now();
+    await page.keyboard.press('Enter');
+    await until(page, 'World loaded.');
+    took = Date.now() - at;
+    console.log();
+    report((await session.send('Profiler.stop')).profile, `loading from the world list: ${took} ms`);
   }
 } finally {
   await browser.close();
