@@ -5,8 +5,8 @@
 // columns of every row at a time, and those columns are written whole from
 // the cells each row holds there (a column is 600 contiguous bytes; writing it
 // in one stretch is what the memory is fastest at). The rows are shared
-// between threads where there are threads, each writing its rows' part of
-// every column.
+// between threads where there are threads, each reading its band's runs, and
+// each few hundred columns are written whole by one of them in turn.
 //
 // Anything else that loads (rows across lines, short or long rows, signs,
 // leading zeros past seven digits, runs of length 0) is left to the general
@@ -64,10 +64,11 @@ struct GridDecoding {
 
 // The grid from `start` (its first token) on into `map`, which holds only
 // air. `threads` (1 to maxDecoderThreads) shares the rows between that many
-// threads, a band of rows each (one thread where no more can be had);
-// `simd` false finds whitespace the plain way. Progress is shown as the
-// general reader shows it, every percent from 0 to 100 once, from the
-// calling thread. With `hash`, the bytes from the file's first to the grid's
+// threads, a band of rows each (with two or more, helpers all, while the
+// calling thread only shows the progress; the calling thread alone where no
+// helper can be had); `simd` false finds whitespace the plain way. Progress
+// is shown as the general reader shows it, every percent from 0 to 100 once,
+// from the calling thread. With `hash`, the bytes from the file's first to the grid's
 // end are hashed into it on a thread of their own while the rows are read
 // (`hashed` says so; not where no thread can be had).
 GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
