@@ -18,6 +18,8 @@
 //   build/bench/player_wait_bench [RUNS]
 // 10,000 and 100,000 columns; 1,000,000 too with VORNDALE_BENCH_MILLION=1;
 // only the widths VORNDALE_WAIT_WIDTHS lists, when it is set.
+#include "persistence/grid_decoder.h"
+#include "persistence/grid_encoder.h"
 #include "platform/memory.h"
 #include "platform/processors.h"
 
@@ -162,16 +164,12 @@ class Game {
     Clock::time_point lastRead_ = Clock::now();
 };
 
-// As many threads as the game's writer and decoder take on the processors
-// this process may run on.
-int floorThreads() {
-    return std::clamp(processorsAvailable(), 1, 4);
-}
-
-// `work(share, from, to)` on each thread's share of `cells`, the threads
-// started now; joined by the caller.
-template <typename Work> std::vector<std::thread> onShares(std::size_t cells, Work work) {
-    const auto threads = static_cast<std::size_t>(floorThreads());
+// `work(share, from, to)` on each of `count` threads' shares of `cells`, the
+// threads started now; joined by the caller. The floors take as many threads
+// as the game's writer (gridEncoderThreads) and decoder (gridDecoderThreads)
+// take on the processors this process may run on.
+template <typename Work> std::vector<std::thread> onShares(int count, std::size_t cells, Work work) {
+    const auto threads = static_cast<std::size_t>(count);
     std::vector<std::thread> started;
     for (std::size_t t = 0; t < threads; ++t)
         started.emplace_back([=] { work(t, cells * t / threads, cells * (t + 1) / threads); });
@@ -193,10 +191,10 @@ double saveBaseline(const fs::path& save, int columns) {
     auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
     for (std::size_t i = 0; i < cells; i += 2048) grid[i] = 1;
     const fs::path temporary = save.string() + ".baseline";
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(floorThreads()));
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(gridEncoderThreads()));
     const Clock::time_point start = Clock::now();
-    std::vector<std::thread> readers =
-        onShares(cells, [grid, &sums](std::size_t share, std::size_t from, std::size_t to) {
+    std::vector<std::thread> readers = onShares(
+        gridEncoderThreads(), cells, [grid, &sums](std::size_t share, std::size_t from, std::size_t to) {
             std::int64_t local = 0;
             for (std::size_t i = from; i < to; ++i) local += grid[i];
             sums[share] = local;
@@ -228,9 +226,10 @@ double loadBaseline(const fs::path& save, int columns) {
     const Clock::time_point start = Clock::now();
     // A fresh grid of the game's own memory, as a world opened is given.
     auto* grid = static_cast<std::int16_t*>(allocateGridMemory(cells * 2));
-    std::vector<std::thread> writers = onShares(cells, [grid](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) grid[i] = static_cast<std::int16_t>(i);
-    });
+    std::vector<std::thread> writers =
+        onShares(gridDecoderThreads(), cells, [grid](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) grid[i] = static_cast<std::int16_t>(i);
+        });
     const int fd = open(save.c_str(), O_RDONLY);
     std::vector<char> buffer(std::size_t{1} << 20);
     std::size_t total = 0;
@@ -367,8 +366,9 @@ int main(int argc, char** argv) {
         for (int width = 0; in >> width;) widths.push_back(width);
     }
     // The floors read and write on the threads the game takes here.
-    std::printf("processors %d, floor threads %d; the leave's floor adds the Escape wait (%d ms)\n",
-                processorsAvailable(), floorThreads(), escapeWaitMs);
+    std::printf("processors %d, floor threads %d (leave) and %d (open); the leave's floor adds the Escape "
+                "wait (%d ms)\n",
+                processorsAvailable(), gridEncoderThreads(), gridDecoderThreads(), escapeWaitMs);
     std::printf(
         "| columns | leaving | first frame | leave | leave floor + Escape | leave / floor | open | open "
         "floor | open / floor | leave unchanged |\n|---|---|---|---|---|---|---|---|---|---|\n");

@@ -1,9 +1,9 @@
 // The rules every thread of the game keeps: docs/architecture.md, "Threads".
-// Here: a grid is decoded by up to four helpers (shares 0 to 3; where none
-// can be had, by the loading thread alone) and a thread that hashes the
-// file, all joined before decodeRegularGrid returns, whatever ends it, so no
-// thread of it is alive when an autosave forks. With helpers, the loading
-// thread only draws the progress.
+// Here: a grid is decoded by up to four shares, the loading thread (share 0)
+// and helpers, or, drawn apart, helpers alone while the loading thread only
+// draws the progress, and a thread that hashes the file, all joined before
+// decodeRegularGrid returns, whatever ends it, so no thread of it is alive
+// when an autosave forks.
 // - Share k owns a band of rows: it alone reads its rows' cursors, and reads
 //   their runs tile by tile (512 columns) into its ring of readings.
 // - Tile t is written, every row of it, by share t % shares alone, once
@@ -336,7 +336,8 @@ bool findLines(const SaveBytes& bytes, std::uint64_t start, std::array<std::uint
 } // namespace
 
 GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
-                               bool simd, const std::function<void(int)>& showProgress, ContentHash* hash) {
+                               bool simd, const std::function<void(int)>& showProgress, ContentHash* hash,
+                               bool drawApart) {
     GridDecoding result;
     if (Xsize < 1) return result;
     std::array<std::uint64_t, Ysize> lineEnds{};
@@ -472,23 +473,28 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
         }
     } joiner{gate, failed, helpers, hasher, false};
     const auto waitAtGate = [&gate] { return gate.waitFor(Open) == Open; };
-    // With two threads or more, every share is a helper's and this thread
-    // only shows the progress: the loading screen's drawing (some 0.2 ms a
-    // percent in a terminal) then holds up no share. Helper k takes share k.
-    const int helperCount = threads >= 2 ? std::min(threads, maxDecoderThreads) : 0;
+    // Drawn apart, every share is a helper's and this thread only shows the
+    // progress: the loading screen's drawing (some 0.2 ms a percent in a
+    // terminal) then holds up no share. Otherwise this thread takes share 0
+    // and draws between its tiles; helper k takes share k + firstHelperShare.
+    const int shareThreads = std::clamp(threads, 1, maxDecoderThreads);
+    const bool apart = drawApart && shareThreads >= 2;
+    const int firstHelperShare = apart ? 0 : 1;
+    const int helperCount = apart ? shareThreads : shareThreads - 1;
     helpers.reserve(static_cast<std::size_t>(helperCount));
     for (int k = 0; k < helperCount; ++k) {
         try {
-            helpers.emplace_back([&, k] {
-                if (waitAtGate()) shareWork(static_cast<std::size_t>(k));
+            const auto share = static_cast<std::size_t>(k) + static_cast<std::size_t>(firstHelperShare);
+            helpers.emplace_back([&, share] {
+                if (waitAtGate()) shareWork(share);
             });
         } catch (...) {
             break;
         }
     }
-    // Not one helper to be had (one processor, the browser): this thread
-    // reads every row.
-    drawingOnly = !helpers.empty();
+    // Drawn apart only with a helper to read (none to be had: this thread
+    // reads every row).
+    drawingOnly = apart && !helpers.empty();
     if (hash) {
         try {
             hasher = std::thread([&] {
@@ -563,6 +569,14 @@ GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map 
 int gridDecoderThreads() {
     static const int threads = std::clamp(processorsAvailable(), 1, maxDecoderThreads);
     return threads;
+}
+
+bool gridDecoderDrawsApart() {
+    // Two processors beside the shares: on four, six threads (the shares,
+    // the drawing and the hashing) left shares waiting for one that was not
+    // running, and opens of a million columns took 300 ms instead of 100.
+    static const bool apart = processorsAvailable() > gridDecoderThreads() + 1;
+    return apart;
 }
 
 std::size_t gridDecoderWorkingBytes() {

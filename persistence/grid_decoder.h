@@ -64,21 +64,25 @@ struct GridDecoding {
 
 // The grid from `start` (its first token) on into `map`, which holds only
 // air. `threads` (1 to maxDecoderThreads) shares the rows between that many
-// threads, a band of rows each (with two or more, helpers all, while the
-// calling thread only shows the progress; the calling thread alone where no
-// helper can be had); `simd` false finds whitespace the plain way. Progress
-// is shown as the general reader shows it, every percent from 0 to 100 once,
-// from the calling thread. With `hash`, the bytes from the file's first to the grid's
+// threads, a band of rows each, the calling thread among them, or with
+// `drawApart` (and two threads or more) helpers all, while the calling thread
+// only shows the progress; the calling thread alone where no helper can be
+// had. `simd` false finds whitespace the plain way. Progress is shown as the
+// general reader shows it, every percent from 0 to 100 once, from the
+// calling thread. With `hash`, the bytes from the file's first to the grid's
 // end are hashed into it on a thread of their own while the rows are read
 // (`hashed` says so; not where no thread can be had).
 GridDecoding decodeRegularGrid(const SaveBytes& bytes, std::uint64_t start, Map map, int Xsize, int threads,
                                bool simd, const std::function<void(int)>& showProgress,
-                               ContentHash* hash = nullptr);
+                               ContentHash* hash = nullptr, bool drawApart = false);
 
 // Past four threads the memory is what limits; more add nothing.
 constexpr int maxDecoderThreads = 4;
 // As many threads as the game may run on processors, up to maxDecoderThreads.
 int gridDecoderThreads();
+// Whether the game's loads draw the progress apart: with two processors
+// beside gridDecoderThreads' shares, for the drawing and the hashing.
+bool gridDecoderDrawsApart();
 
 // The memory the decoder takes beside the grid, at most (its hashing too).
 std::size_t gridDecoderWorkingBytes();

@@ -24,8 +24,10 @@
 // rows each (stream s's row r is text s * 32 + r), so that each helper
 // writes the texts of its own columns.
 constexpr int gridBlockRows = 32;
-// Past four helpers the memory bandwidth is what limits.
-constexpr int gridBlockStreams = 4;
+// Up to eight helpers: on a machine of fifteen processors a million columns
+// encode in 72-77 ms on four and 38-43 ms on eight, the write and its fsync
+// then being most of a save.
+constexpr int gridBlockStreams = 8;
 constexpr std::size_t gridChunkBytes = 16384;
 class GridBlock {
   public:

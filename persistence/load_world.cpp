@@ -151,7 +151,7 @@ LoadResult readGrid(TokenReader& in, const SaveBytes& bytes, Map map, int Xsize,
         ContentHash toGridEnd;
         const GridDecoding decoded =
             decodeRegularGrid(bytes, in.position(), map, Xsize, gridDecoderThreads(), TokenReader::hasSimd(),
-                              showProgress, hash ? &toGridEnd : nullptr);
+                              showProgress, hash ? &toGridEnd : nullptr, gridDecoderDrawsApart());
         if (decoded.decoded && decoded.hashed) {
             *hash = toGridEnd;
             return in.skipToHashingFrom(decoded.end, *hash) ? LoadResult::Loaded : LoadResult::NotASave;

@@ -81,18 +81,22 @@ TEST(GridThreads, SavedAndReadBackRoundAfterRoundOnEveryThreadCountNoneHangs) {
                                          std::to_string(threads) + " threads, round " + std::to_string(round);
                 SCOPED_TRACE(what);
                 runBounded("saving " + what, 60, [&] { ASSERT_EQ(encoded(world, threads), expected); });
-                World read = allocateWorld(width.columns);
-                GridDecoding decoding;
-                ContentHash hash;
-                runBounded("reading " + what, 60, [&] {
-                    decoding = decodeRegularGrid(
-                        MemorySaveBytes(expected), 0, read.map(), width.columns,
-                        std::min(threads, maxDecoderThreads), true, [](int) {}, &hash);
-                });
-                ASSERT_TRUE(decoding.decoded);
-                EXPECT_EQ(decoding.end, expected.size());
-                EXPECT_EQ(decoding.shownProgress, 100);
-                ASSERT_TRUE(sameCells(read, world));
+                // With the calling thread as a share, and drawing apart.
+                for (const bool apart : {false, true}) {
+                    SCOPED_TRACE(apart ? "drawn apart" : "drawn between tiles");
+                    World read = allocateWorld(width.columns);
+                    GridDecoding decoding;
+                    ContentHash hash;
+                    runBounded("reading " + what, 60, [&] {
+                        decoding = decodeRegularGrid(
+                            MemorySaveBytes(expected), 0, read.map(), width.columns,
+                            std::min(threads, maxDecoderThreads), true, [](int) {}, &hash, apart);
+                    });
+                    ASSERT_TRUE(decoding.decoded);
+                    EXPECT_EQ(decoding.end, expected.size());
+                    EXPECT_EQ(decoding.shownProgress, 100);
+                    ASSERT_TRUE(sameCells(read, world));
+                }
             }
         }
     }
@@ -111,16 +115,20 @@ TEST(GridThreads, ADamagedRowInAnyShareEndsEveryShareAndLeavesAir) {
         while (damaged[at] == ' ') --at;
         damaged[at] = 'x';
         for (const int threads : {1, 2, 3, 4}) {
-            World read = allocateWorld(world.width);
-            GridDecoding decoding;
-            runBounded("a damaged row " + std::to_string(row) + " on " + std::to_string(threads) + " threads",
-                       60, [&] {
-                           decoding = decodeRegularGrid(MemorySaveBytes(damaged), 0, read.map(), world.width,
-                                                        threads, true, [](int) {});
-                       });
-            EXPECT_FALSE(decoding.decoded);
-            EXPECT_TRUE(sameCells(read, allocateWorld(world.width)))
-                << "row " << row << ", " << threads << " threads";
+            for (const bool apart : {false, true}) {
+                World read = allocateWorld(world.width);
+                GridDecoding decoding;
+                runBounded("a damaged row " + std::to_string(row) + " on " + std::to_string(threads) +
+                               " threads" + (apart ? ", drawn apart" : ""),
+                           60, [&] {
+                               decoding = decodeRegularGrid(
+                                   MemorySaveBytes(damaged), 0, read.map(), world.width, threads, true,
+                                   [](int) {}, nullptr, apart);
+                           });
+                EXPECT_FALSE(decoding.decoded);
+                EXPECT_TRUE(sameCells(read, allocateWorld(world.width)))
+                    << "row " << row << ", " << threads << " threads" << (apart ? ", drawn apart" : "");
+            }
         }
     }
 }
