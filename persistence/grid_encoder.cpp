@@ -1,5 +1,5 @@
 // The rules every thread of the game keeps: docs/architecture.md, "Threads".
-// Here: a save is encoded by the saving thread and up to eight helpers
+// Here: a save is encoded by the saving thread and up to four helpers
 // (gridEncoderThreads), all joined before encodeGrid returns, whatever ends
 // it, so no thread of it is alive when an autosave forks.
 // - The grid is only read, by every thread.
@@ -338,9 +338,9 @@ std::size_t gridBlockBudget(int Xsize) {
     // A generated world's block takes some 8 bytes a column at most (its
     // first, with the row of world border); hand-built ones may take 9 a cell.
     // Beside the text, every text of every stream may leave most of its last
-    // chunk unused (eight helpers at 100,000 columns ran out of chunks and
-    // wrote every block row by row); the pages of a chunk no text reaches are
-    // never touched.
+    // chunk unused (four helpers at 10,000 columns ran out of chunks and
+    // wrote every block row by row, 3.4 ms instead of 1.5); the pages of a
+    // chunk no text reaches are never touched.
     return (std::size_t{1} << 20) + 24 * static_cast<std::size_t>(std::max(Xsize, 0)) +
            std::size_t{gridBlockStreams} * gridBlockRows * gridChunkBytes;
 }

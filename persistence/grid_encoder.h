@@ -24,10 +24,11 @@
 // rows each (stream s's row r is text s * 32 + r), so that each helper
 // writes the texts of its own columns.
 constexpr int gridBlockRows = 32;
-// Up to eight helpers: on a machine of fifteen processors a million columns
-// encode in 72-77 ms on four and 38-43 ms on eight, the write and its fsync
-// then being most of a save.
-constexpr int gridBlockStreams = 8;
+// Up to four helpers. Eight encode a million columns in 38-43 ms instead of
+// 72-77 on fifteen processors, but their stacks (8 MiB each, counted in what
+// a save needs) would take 32 MiB more of a memory limit, and with it the
+// widest world that fits under one.
+constexpr int gridBlockStreams = 4;
 constexpr std::size_t gridChunkBytes = 16384;
 class GridBlock {
   public:
