@@ -220,7 +220,9 @@ SaveOutcome WorldSession::close() {
         // Nothing changed since the world's file was read or written (the
         // keys since, if any, changed nothing): it holds the world, and a
         // player who only looked around does not wait for it to be written
-        // again. Its recording ends at that save, as after every leave.
+        // again. Its recording ends at that save, as after every leave (a
+        // journal that cannot note it is let go all the same: the save
+        // holds the world).
         journal_.recordSaveAsItStands();
         saved = announceSaved(s.text, s.worldName, s.worldDirectory);
         journal_.finish();

@@ -267,7 +267,9 @@ struct RowShare {
 
 // Writes whole tiles from every share's reading of them: a tile's columns
 // are contiguous, so tiles written on different threads share no cache line
-// (a tile is 512 columns of 600 bytes, a whole number of lines).
+// (a tile is 512 columns of 600 bytes, a whole number of lines, and a wide
+// grid starts on a 2 MiB boundary on Linux; elsewhere two tiles may share
+// the one line where they meet, which costs time, not correctness).
 struct TileWriter {
     std::array<BlockId, Ysize> cells{};
     // The tile's changes in column order.
